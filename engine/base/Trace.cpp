@@ -1,0 +1,48 @@
+#include "engine/base/Trace.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace eng {
+
+namespace {
+Trace::Sink& sink() {
+    static Trace::Sink s;
+    return s;
+}
+double g_time = 0;
+}  // namespace
+
+std::string TraceEvent::line() const {
+    char head[64];
+    std::snprintf(head, sizeof head, "%.3f ", time);
+    std::string out = head + kind;
+    if (!details.empty()) out += " " + details;
+    return out;
+}
+
+void Trace::setSink(Sink s) { sink() = std::move(s); }
+bool Trace::enabled() { return static_cast<bool>(sink()); }
+
+void Trace::emit(std::string_view kind, std::string_view details) {
+    if (!sink()) return;
+    sink()(TraceEvent{g_time, std::string(kind), std::string(details)});
+}
+
+void Trace::setTime(double seconds) { g_time = seconds; }
+double Trace::time() { return g_time; }
+
+std::string formatNumber(double value, int decimals) {
+    if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf");
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    std::string s = buf;
+    if (s.find('.') != std::string::npos) {
+        while (!s.empty() && s.back() == '0') s.pop_back();
+        if (!s.empty() && s.back() == '.') s.pop_back();
+    }
+    if (s == "-0") s = "0";
+    return s;
+}
+
+}  // namespace eng

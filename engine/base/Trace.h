@@ -1,0 +1,37 @@
+// The one trace of observable events (scene changes, sounds, stored keys,
+// bridge calls...). Modules emit `kind details`; whoever installed a sink (the
+// headless program's --trace, a test) receives each line with the simulated
+// time at which it happened.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace eng {
+
+struct TraceEvent {
+    double time = 0;
+    std::string kind;
+    std::string details;
+    // "T kind details" with T in three decimals.
+    std::string line() const;
+};
+
+class Trace {
+public:
+    using Sink = std::function<void(const TraceEvent&)>;
+    // Installs the sink (replacing any earlier one); an empty sink disables.
+    static void setSink(Sink sink);
+    static bool enabled();
+    static void emit(std::string_view kind, std::string_view details = {});
+    // The clock stamped on events; the director sets it every frame.
+    static void setTime(double seconds);
+    static double time();
+};
+
+// Formats a number with at most `decimals` decimals, dropping trailing zeros
+// ("1.5", "2", "-0.25"); negative zero prints as "0".
+std::string formatNumber(double value, int decimals = 2);
+
+}  // namespace eng

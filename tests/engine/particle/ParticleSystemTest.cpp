@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/base/Trace.h"
+#include "engine/director/Director.h"
+#include "engine/particle/ParticleSystem.h"
+#include "engine/picture/Texture.h"
+
+using namespace eng;
+
+namespace {
+
+class ParticleSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AssetPaths::setRoots({PARTICLE_TEST_DATA});
+        Trace::setSink([this](const TraceEvent& e) { trace.push_back(e.kind + " " + e.details); });
+        scene = Scene::create();
+        Director::getInstance()->runWithScene(scene);
+    }
+    void TearDown() override {
+        Trace::setSink({});
+        Director::reset();
+        TextureCache::instance().removeAllTextures();
+        AssetPaths::setRoots({});
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) Director::getInstance()->mainLoop(1.0 / 60);
+    }
+    std::vector<std::string> trace;
+    Scene* scene = nullptr;
+};
+
+TEST_F(ParticleSystemTest, LoadsItsDefinitionAndSimulatesOnlyWhileRunning) {
+    auto* p = ParticleSystem::create("Sparkle.plist");
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->isActive());
+    p->retain();
+    frames(30);
+    EXPECT_EQ(p->emitter().particleCount(), 0u) << "not in the scene: paused";
+    scene->addChild(p);
+    frames(30);
+    EXPECT_GT(p->emitter().particleCount(), 0u);
+    p->release();
+}
+
+TEST_F(ParticleSystemTest, StopLetsParticlesFinishAndResetCounts) {
+    auto* p = ParticleSystem::create("Sparkle.plist");
+    scene->addChild(p);
+    p->stopSystem();
+    EXPECT_FALSE(p->isActive());
+    frames(20);
+    EXPECT_EQ(p->emitter().particleCount(), 0u);
+    p->resetSystem();
+    p->resetSystem();
+    EXPECT_TRUE(p->isActive());
+    EXPECT_EQ(p->resetCount(), 2);
+    frames(10);
+    EXPECT_GT(p->emitter().particleCount(), 0u);
+    EXPECT_NE(p->dumpExtra().find("active=1 resets=2"), std::string::npos);
+}
+
+TEST_F(ParticleSystemTest, MissingFileGivesTheDefaultEmitterAndIsTracedOnce) {
+    auto* a = ParticleSystem::create("NoSuch.plist");
+    auto* b = ParticleSystem::create("NoSuch.plist");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->emitter().config(), ParticleConfig::defaultEmitter());
+    int count = 0;
+    for (auto& line : trace) count += line == "missing particle NoSuch.plist";
+    EXPECT_EQ(count, 1);
+}
+
+TEST_F(ParticleSystemTest, FreeParticlesAreBornAtTheNodesWorldPosition) {
+    auto* holder = Node::create();
+    holder->setPosition(100, 200);
+    scene->addChild(holder);
+    auto* p = ParticleSystem::createWithConfig(ParticleConfig::defaultEmitter());
+    p->setPosition(10, 20);
+    p->setPositionType(ParticleSystem::PositionType::Free);
+    holder->addChild(p);
+    frames(3);
+    EXPECT_EQ(p->emitter().sourcePosition(), Vec2(110, 220));
+    p->setPositionType(ParticleSystem::PositionType::Relative);
+    frames(1);
+    EXPECT_EQ(p->emitter().sourcePosition(), Vec2(10, 20));
+}
+
+TEST_F(ParticleSystemTest, AutoRemoveOnFinish) {
+    auto* p = ParticleSystem::create("Sparkle.plist");
+    scene->addChild(p);
+    p->setAutoRemoveOnFinish(true);
+    p->stopSystem();
+    frames(600);
+    EXPECT_EQ(scene->getChildrenCount(), 0u);
+}
+
+}  // namespace

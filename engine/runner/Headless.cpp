@@ -1,0 +1,330 @@
+#include "engine/runner/Headless.h"
+
+#include <stdlib.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "engine/runner/Control.h"
+#include "engine/runner/Script.h"
+
+#ifndef VESTRIMO_ASSETS_DIR
+#define VESTRIMO_ASSETS_DIR "assets"
+#endif
+
+namespace eng {
+
+namespace {
+
+constexpr int kMaxFrameSide = 16384;
+
+std::optional<int> parseSide(std::string_view s) {
+    int v = 0;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || ptr != s.data() + s.size() || v < 1 || v > kMaxFrameSide)
+        return std::nullopt;
+    return v;
+}
+
+std::optional<std::string> parseFrame(std::string_view s, Size& frame) {
+    auto x = s.find_first_of("xX");
+    if (x == std::string_view::npos) return "--frame wants WxH (e.g. 640x1136), got '" + std::string(s) + "'";
+    auto w = parseSide(s.substr(0, x)), h = parseSide(s.substr(x + 1));
+    if (!w || !h)
+        return "--frame wants two whole numbers from 1 to 16384 as WxH, got '" + std::string(s) + "'";
+    frame = Size(static_cast<float>(*w), static_cast<float>(*h));
+    return std::nullopt;
+}
+
+std::optional<std::string> parseTime(const std::string& option, std::string_view s, double& out) {
+    auto v = parseNumber(s);
+    if (!v || !std::isfinite(*v) || *v < 0)
+        return option + " wants a number of seconds (0 or more), got '" + std::string(s) + "'";
+    out = *v == 0 ? 0 : *v;
+    return std::nullopt;
+}
+
+// A folder made for this run and removed with everything in it at the end.
+class TemporaryFolder {
+  public:
+    ~TemporaryFolder() {
+        if (path_.empty()) return;
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    bool create(std::string& error) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
+        std::string pattern = base + "/vestrimo-XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        if (!mkdtemp(buf.data())) {
+            error = "cannot make a temporary folder in " + base + ": " + std::strerror(errno);
+            return false;
+        }
+        path_ = buf.data();
+        return true;
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+WindowMain g_windowMain = nullptr;
+OffscreenDrawingFactory g_offscreenDrawing = nullptr;
+
+} // namespace
+
+std::optional<std::string> parseCommandLine(const std::vector<std::string>& args, ProgramOptions& options) {
+    options = ProgramOptions{};
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::optional<std::string> inlineValue;
+        if (arg.rfind("--", 0) == 0) {
+            if (auto eq = arg.find('='); eq != std::string::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+            }
+        }
+        bool* flag = arg == "--headless"              ? &options.headless
+                     : arg == "--window"              ? &options.window
+                     : arg == "--trace"               ? &options.trace
+                     : arg == "--control"             ? &options.control
+                     : arg == "--demo"                ? &options.demo
+                     : arg == "--help" || arg == "-h" ? &options.help
+                                                      : nullptr;
+        if (flag) {
+            if (inlineValue) return "option " + arg + " takes no value";
+            *flag = true;
+            continue;
+        }
+        static const char* const kValued[] = {"--frame",  "--seconds", "--seed",    "--store",
+                                              "--assets", "--script",  "--dump-at", "--screenshot-at"};
+        bool valued = false;
+        for (const char* name : kValued)
+            valued = valued || arg == name;
+        if (!valued) {
+            if (arg.rfind("-", 0) == 0) return "unknown option '" + args[i] + "'";
+            return "unexpected argument '" + args[i] + "'";
+        }
+        std::string value;
+        if (inlineValue) {
+            value = *inlineValue;
+        } else {
+            if (i + 1 >= args.size()) return "option " + arg + " needs a value";
+            value = args[++i];
+        }
+        if (arg == "--frame") {
+            if (auto e = parseFrame(value, options.frame)) return e;
+        } else if (arg == "--seconds") {
+            double s = 0;
+            if (auto e = parseTime(arg, value, s)) return e;
+            options.seconds = s;
+        } else if (arg == "--dump-at") {
+            double t = 0;
+            if (auto e = parseTime(arg, value, t)) return e;
+            options.dumpAt.push_back(t);
+        } else if (arg == "--screenshot-at") {
+            ScreenshotRequest shot;
+            if (auto e = parseTime(arg, value, shot.time)) return e;
+            if (i + 1 >= args.size() || args[i + 1].empty()) return "--screenshot-at wants a time and a file";
+            shot.file = args[++i];
+            options.screenshots.push_back(std::move(shot));
+        } else if (arg == "--seed") {
+            uint32_t seed = 0;
+            auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
+            if (value.empty() || ec != std::errc() || ptr != value.data() + value.size())
+                return "--seed wants a whole number from 0 to 4294967295, got '" + value + "'";
+            options.seed = seed;
+        } else {
+            if (value.empty()) return "option " + arg + " needs a value";
+            if (arg == "--store")
+                options.store = value;
+            else if (arg == "--assets")
+                options.assets.push_back(value);
+            else
+                options.script = value;
+        }
+    }
+    if (options.headless && options.window) return "--headless and --window cannot be combined";
+    if (options.control && options.seconds)
+        return "--seconds has no meaning with --control (time moves only when told)";
+    return std::nullopt;
+}
+
+std::string usageText() {
+    return "usage: vestrimo --headless [options]   run without a window or sound, in simulated time\n"
+           "       vestrimo [--window] [options]   open a window (when built with a window backend)\n"
+           "options:\n"
+           "  --frame WxH      frame size in pixels (default 640x1136)\n"
+           "  --seconds S      simulated seconds to run (default: until the game ends, at most 600)\n"
+           "  --seed N         seed of the shared random engine\n"
+           "  --store PATH     settings file (default: a fresh temporary one)\n"
+           "  --assets DIR     extra asset folder, searched before the game's own (may repeat)\n"
+           "  --script FILE    timed input events, one a line: T tap|down|move|up X Y, T key back,\n"
+           "                   T background, T foreground, T dump\n"
+           "  --trace          print every trace event to standard output\n"
+           "  --dump-at T      print the node tree after the frame at T seconds (may repeat)\n"
+           "  --control        read commands from standard input; each answer ends with ok or error\n"
+           "  --screenshot-at T FILE  write the frame at T seconds as a PNG (may repeat)\n"
+           "  --demo           run the built-in demo scene instead of the game\n"
+           "  --help           print this summary\n";
+}
+
+std::string gameAssetsDir() {
+    const char* env = std::getenv("VESTRIMO_ASSETS");
+    if (env && env[0]) return env;
+    return VESTRIMO_ASSETS_DIR;
+}
+
+int runHeadless(const ProgramOptions& options, const std::string& gameAssets,
+                const ApplicationFactory& factory, std::istream& in, std::ostream& out, std::ostream& err) {
+    // Everything that can be refused is checked before anything runs.
+    std::vector<ScriptEvent> events;
+    if (!options.script.empty()) {
+        std::ifstream file(options.script, std::ios::binary);
+        std::string text;
+        if (file) text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        if (!file || file.bad()) {
+            err << "vestrimo: cannot read script '" << options.script << "'\n";
+            return 2;
+        }
+        ScriptParse parsed = parseScript(text);
+        if (!parsed.ok()) {
+            err << parsed.error->text() << '\n';
+            return 2;
+        }
+        events = std::move(parsed.events);
+    }
+
+    TemporaryFolder temporary; // outlives the runner and its store
+    RunnerOptions runnerOptions;
+    runnerOptions.frame = options.frame;
+    if (options.seed) runnerOptions.seed = *options.seed;
+    runnerOptions.storePath = options.store;
+    if (runnerOptions.storePath.empty()) {
+        std::string error;
+        if (!temporary.create(error)) {
+            err << "vestrimo: " << error << '\n';
+            return 1;
+        }
+        runnerOptions.storePath = (temporary.path() / "settings.txt").string();
+    }
+    runnerOptions.assetRoots.push_back(gameAssets);
+    for (const std::string& root : options.assets)
+        runnerOptions.assetRoots.push_back(root);
+    // Each line goes out whole, so that whatever else in the process writes to
+    // the same standard output (an embedded Java VM, say) cannot split it.
+    if (options.trace)
+        runnerOptions.trace = [&out](const TraceEvent& e) { out << e.line() << '\n' << std::flush; };
+
+    std::optional<Runner> runner;
+    try {
+        runner.emplace(std::move(runnerOptions), factory);
+    } catch (const std::exception& e) {
+        out.flush();
+        err << "vestrimo: " << e.what() << '\n';
+        return 1;
+    }
+    if (!runner->launched()) {
+        out.flush();
+        err << "vestrimo: the application did not finish launching\n";
+        return 1;
+    }
+
+    Runner& r = *runner;
+    auto printDump = [&r, &out] {
+        for (const std::string& line : r.dump())
+            out << line << '\n';
+        out.flush();
+    };
+    for (const ScriptEvent& e : events) {
+        switch (e.verb) {
+        case ScriptVerb::Tap:
+            r.at(e.time, [&r, p = e.point] { r.queueTap(p); });
+            break;
+        case ScriptVerb::Down:
+            r.at(e.time, [&r, p = e.point] { r.queueDown(p); });
+            break;
+        case ScriptVerb::Move:
+            r.at(e.time, [&r, p = e.point] { r.queueMove(p); });
+            break;
+        case ScriptVerb::Up:
+            r.at(e.time, [&r, p = e.point] { r.queueUp(p); });
+            break;
+        case ScriptVerb::Key:
+            r.at(e.time, [&r, k = e.key] { r.key(k); });
+            break;
+        case ScriptVerb::Background:
+            r.at(e.time, [&r] { r.background(); });
+            break;
+        case ScriptVerb::Foreground:
+            r.at(e.time, [&r] { r.foreground(); });
+            break;
+        case ScriptVerb::Dump:
+            r.at(e.time, printDump, Runner::When::AfterFrame);
+            break;
+        }
+    }
+    for (double t : options.dumpAt)
+        r.at(t, printDump, Runner::When::AfterFrame);
+
+    // Screenshots draw through the real renderer on an offscreen GL context.
+    std::unique_ptr<OffscreenDrawing> drawing;
+    if (!options.screenshots.empty()) {
+        std::string why = "this build has no renderer";
+        if (OffscreenDrawingFactory attach = offscreenDrawing())
+            drawing = attach(r, options.screenshots, err, why);
+        if (!drawing) {
+            out.flush();
+            err << "vestrimo: cannot take screenshots: " << why << '\n';
+            return 1;
+        }
+    }
+
+    if (options.control) {
+        // The launch's own output is answered like a command, so a client can
+        // read up to the first `ok` before it sends anything.
+        out << "ok\n" << std::flush;
+        ControlSession session(r, [&out](const std::string& line) { out << line << '\n'; });
+        std::string line;
+        while (!r.ended() && std::getline(in, line)) {
+            bool more = session.handle(line);
+            out.flush();
+            if (!more) break;
+        }
+        out.flush();
+        return drawing && drawing->failures() > 0 ? 1 : 0;
+    }
+
+    double seconds = options.seconds.value_or(kDefaultRunSeconds);
+    r.advanceSeconds(seconds);
+    out.flush();
+    if (!r.ended() && r.pendingCallbacks() > 0)
+        err << "vestrimo: " << r.pendingCallbacks() << " scripted event(s) after " << formatNumber(seconds)
+            << " s were not played\n";
+    return drawing && drawing->failures() > 0 ? 1 : 0;
+}
+
+void registerWindowMain(WindowMain main) {
+    g_windowMain = main;
+}
+WindowMain windowMain() {
+    return g_windowMain;
+}
+void registerOffscreenDrawing(OffscreenDrawingFactory factory) {
+    g_offscreenDrawing = factory;
+}
+OffscreenDrawingFactory offscreenDrawing() {
+    return g_offscreenDrawing;
+}
+
+} // namespace eng

@@ -1,0 +1,200 @@
+#include "engine/runner/Runner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/audio/AudioPlayer.h"
+#include "engine/audio/null/NullAudioPlayer.h"
+#include "engine/base/Random.h"
+#include "engine/bridge/JavaBridge.h"
+#include "engine/director/Director.h"
+#include "engine/picture/Texture.h"
+#include "engine/platform/UrlOpener.h"
+#include "engine/platform/null/NullUrlOpener.h"
+#include "engine/runner/Dump.h"
+#include "engine/store/SettingsStore.h"
+
+namespace eng {
+
+namespace {
+bool g_runnerAlive = false;
+
+// Puts every process-wide service and cache back to its default.
+void resetServices() {
+    AudioPlayer::install(nullptr);
+    SettingsStore::install(nullptr);
+    UrlOpener::install(nullptr);
+    JavaBridge::install(nullptr);
+    TextureCache::instance().removeAllTextures();
+    AssetPaths::setRoots({});
+}
+} // namespace
+
+Runner::Runner(RunnerOptions options, const ApplicationFactory& factory) : options_(std::move(options)) {
+    if (g_runnerAlive) throw std::logic_error("only one Runner may exist at a time");
+    if (!factory) throw std::invalid_argument("Runner needs an application factory");
+    g_runnerAlive = true;
+    try {
+        Director::reset();
+        resetServices();
+        // Events carry the runner's clock, whatever Trace::setTime was last
+        // told: the director keeps its own clock, which stands still while the
+        // animation loop is stopped and is a sum of frame steps.
+        if (options_.trace) {
+            Trace::setSink([this](const TraceEvent& e) {
+                TraceEvent stamped = e;
+                stamped.time = clock_;
+                options_.trace(stamped);
+            });
+        } else {
+            Trace::setSink({});
+        }
+        Trace::setTime(0);
+        Random::seed(options_.seed);
+        AssetPaths::setRoots(options_.assetRoots);
+        if (options_.audio)
+            AudioPlayer::install(options_.audio()); // nothing given: a null player
+        else
+            AudioPlayer::install(std::make_unique<NullAudioPlayer>());
+        if (!options_.storePath.empty())
+            SettingsStore::install(std::make_unique<FileSettingsStore>(options_.storePath));
+        UrlOpener::install(std::make_unique<NullUrlOpener>());
+
+        Director::getInstance()->getOpenGLView()->setFrameSize(options_.frame);
+        app_ = factory();
+        if (!app_) throw std::invalid_argument("the application factory gave no application");
+        app_->initGLContextAttrs();
+        launched_ = app_->applicationDidFinishLaunching();
+    } catch (...) {
+        Trace::setSink({});
+        Director::reset();
+        app_.reset();
+        Director::reset();
+        resetServices();
+        g_runnerAlive = false;
+        throw;
+    }
+}
+
+Runner::~Runner() {
+    Trace::setSink({});
+    Director::reset();
+    app_.reset();
+    Director::reset(); // in case the application's destructor touched the director again
+    resetServices();
+    Trace::setTime(0);
+    g_runnerAlive = false;
+}
+
+bool Runner::ended() const {
+    return Director::getInstance()->hasEnded();
+}
+
+void Runner::runDue(When when, double t) {
+    // timed_ is sorted by time, ties in the order added; a callback may add
+    // more, so look again from the start after each one.
+    for (;;) {
+        auto due = std::find_if(timed_.begin(), timed_.end(),
+                                [&](const Timed& e) { return e.when == when || e.time > t + kTimeSlack; });
+        if (due == timed_.end() || due->time > t + kTimeSlack) return;
+        auto fn = std::move(due->fn);
+        timed_.erase(due);
+        fn();
+    }
+}
+
+void Runner::runFrame() {
+    double t = frameTime(frames_);
+    clock_ = t;
+    Trace::setTime(t);
+    runDue(When::BeforeFrame, t);
+    Director::getInstance()->mainLoop(1.0 / kFramesPerSecond);
+    Trace::setTime(t);
+    ++frames_;
+    std::vector<Vec2> ups;
+    ups.swap(upsAfterFrame_);
+    for (Vec2 p : ups)
+        queueTouch(TouchPhase::Ended, p);
+    runDue(When::AfterFrame, t);
+}
+
+uint64_t Runner::advanceFrames(uint64_t n) {
+    uint64_t run = 0;
+    while (run < n && !ended()) {
+        runFrame();
+        ++run;
+    }
+    return run;
+}
+
+uint64_t Runner::advanceSeconds(double seconds) {
+    if (!(seconds >= 0)) return 0;
+    double target = now() + seconds;
+    uint64_t run = 0;
+    while (!ended() && nextFrameTime() <= target + kTimeSlack) {
+        runFrame();
+        ++run;
+    }
+    return run;
+}
+
+bool Runner::runUntil(const std::function<bool()>& done, double maxSeconds) {
+    if (done()) return true;
+    double target = now() + (maxSeconds >= 0 ? maxSeconds : 0);
+    while (!ended() && nextFrameTime() <= target + kTimeSlack) {
+        runFrame();
+        if (done()) return true;
+    }
+    return false;
+}
+
+void Runner::queueTouch(TouchPhase phase, Vec2 world) {
+    Director* director = Director::getInstance();
+    director->queueTouch(phase, kTouchId, director->getOpenGLView()->worldToFrame(world));
+}
+
+void Runner::queueDown(Vec2 world) {
+    queueTouch(TouchPhase::Began, world);
+}
+void Runner::queueMove(Vec2 world) {
+    queueTouch(TouchPhase::Moved, world);
+}
+void Runner::queueUp(Vec2 world) {
+    queueTouch(TouchPhase::Ended, world);
+}
+
+void Runner::queueTap(Vec2 world) {
+    queueDown(world);
+    upsAfterFrame_.push_back(world);
+}
+
+void Runner::key(KeyCode code) {
+    Director::getInstance()->queueKey(code, true);
+    Director::getInstance()->queueKey(code, false);
+}
+
+void Runner::background() {
+    if (app_) app_->applicationDidEnterBackground();
+}
+
+void Runner::foreground() {
+    if (app_) app_->applicationWillEnterForeground();
+}
+
+void Runner::at(double time, std::function<void()> fn, When when) {
+    if (!fn || !std::isfinite(time)) return;
+    auto pos = std::upper_bound(timed_.begin(), timed_.end(), time,
+                                [](double t, const Timed& e) { return t < e.time; });
+    timed_.insert(pos, Timed{time, when, std::move(fn)});
+}
+
+Scene* Runner::runningScene() const {
+    return Director::getInstance()->getRunningScene();
+}
+
+std::vector<std::string> Runner::dump() const {
+    return dumpTree(runningScene());
+}
+
+} // namespace eng

@@ -1,0 +1,121 @@
+#include "engine/runner/Dump.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/action/Actions.h"
+#include "engine/director/Director.h"
+#include "engine/picture/Texture.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Sprite.h"
+
+namespace dumptest {
+
+// A game class: dump shows its class name.
+class Badge : public eng::Node {
+  public:
+    static Badge* create() { return eng::createAutoreleased<Badge>(); }
+};
+
+} // namespace dumptest
+
+namespace {
+
+class DumpTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        eng::Director::reset();
+        eng::AssetPaths::setRoots({});
+        eng::TextureCache::instance().removeAllTextures();
+        eng::ViewMetrics::set({640, 1136}, {0, 0});
+        eng::Director::getInstance(); // installs the action host the counts come from
+    }
+    void TearDown() override {
+        eng::Director::reset();
+        eng::TextureCache::instance().removeAllTextures();
+    }
+};
+
+TEST_F(DumpTest, FixedTreeGivesExactLinesInDrawOrder) {
+    eng::RefPtr<eng::Scene> scene = eng::Scene::create();
+    // Added out of order: dump follows local z, then order of addition.
+    auto* tint = eng::LayerColor::create(eng::Color4B{255, 0, 0, 128}, 100, 50);
+    scene->addChild(tint, 5);
+    auto* badge = dumptest::Badge::create();
+    badge->setContentSize({40, 40});
+    badge->setAnchorPoint({0.5f, 0.5f});
+    badge->setPosition(300, 400);
+    badge->setScale(0.5f, 1.5f);
+    scene->addChild(badge, 3);
+    auto* layer = eng::Layer::create();
+    layer->setPosition(10, 20);
+    scene->addChild(layer);
+
+    auto* hero = eng::Sprite::create("hero.png"); // no file: a 64 x 64 stand-in
+    hero->setPosition(100, 200);
+    hero->setScale(2);
+    layer->addChild(hero);
+    auto* label = eng::Node::create();
+    label->setName("two words");
+    label->setContentSize({10, 20});
+    label->setAnchorPoint({0.5f, 0.5f});
+    label->setPosition(50, 50);
+    label->setRotation(90);
+    label->setOpacity(128);
+    label->setGlobalZOrder(1.5f);
+    hero->addChild(label, 0, 7);
+    auto* behind = eng::Node::create();
+    behind->setPosition(3.14159f, 2.5f);
+    layer->addChild(behind, -1, "behind");
+    auto* hidden = eng::Node::create();
+    hidden->setName("say \"hi\"\n");
+    hidden->setVisible(false);
+    hidden->runAction(eng::DelayTime::create(1));
+    layer->addChild(hidden, 2);
+
+    const std::vector<std::string> expected = {
+        "Scene name=- pos=0,0 size=640,1136 scale=1,1 rot=0 opacity=255 visible=1 tag=-1 z=0 gz=0 actions=0 "
+        "box=0,0,640,1136",
+        "  Layer name=- pos=10,20 size=640,1136 scale=1,1 rot=0 opacity=255 visible=1 tag=-1 z=0 gz=0 "
+        "actions=0 "
+        "box=10,20,640,1136",
+        "    Node name=behind pos=3.14,2.5 size=0,0 scale=1,1 rot=0 opacity=255 visible=1 tag=-1 z=-1 gz=0 "
+        "actions=0 box=13.14,22.5,0,0",
+        "    Sprite name=hero.png pos=100,200 size=64,64 scale=2,2 rot=0 opacity=255 visible=1 tag=-1 z=0 "
+        "gz=0 "
+        "actions=0 box=46,156,128,128",
+        "      Node name=\"two words\" pos=50,50 size=10,20 scale=1,1 rot=90 opacity=128 visible=1 tag=7 z=0 "
+        "gz=1.5 actions=0 box=126,246,40,20",
+        "    Node name=\"say \\\"hi\\\"\\x0A\" pos=0,0 size=0,0 scale=1,1 rot=0 opacity=255 visible=0 tag=-1 "
+        "z=2 "
+        "gz=0 actions=1 box=10,20,0,0",
+        "  Node name=Badge pos=300,400 size=40,40 scale=0.5,1.5 rot=0 opacity=255 visible=1 tag=-1 z=3 gz=0 "
+        "actions=0 box=290,370,20,60",
+        "  LayerColor name=- pos=0,0 size=100,50 scale=1,1 rot=0 opacity=128 visible=1 tag=-1 z=5 gz=0 "
+        "actions=0 box=0,0,100,50 color=255,0,0",
+    };
+    EXPECT_EQ(eng::dumpTree(scene.get()), expected);
+    EXPECT_EQ(eng::dumpLine(*hero), expected[3].substr(4));
+}
+
+TEST_F(DumpTest, NoRootNoLines) {
+    EXPECT_TRUE(eng::dumpTree(nullptr).empty());
+}
+
+TEST(DumpValue, QuotesWhatWouldBreakTheLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"hero.png", "hero.png"},
+        {"-", "-"},
+        {"", "\"\""},
+        {"two words", "\"two words\""},
+        {"a\"b", "\"a\\\"b\""},
+        {"back\\slash", "\"back\\\\slash\""},
+        {"tab\there", "\"tab\\x09here\""},
+        {"line\nbreak", "\"line\\x0Abreak\""},
+        {"del\x7f", "\"del\\x7F\""},
+        {"caf\xc3\xa9", "caf\xc3\xa9"}, // UTF-8 passes as it is
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(eng::dumpValue(in), out) << in;
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+#include "engine/runner/Headless.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/store/SettingsStore.h"
+#include "tests/engine/runner/Probe.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BadArgs {
+    std::vector<std::string> args;
+    const char* message;
+};
+std::ostream& operator<<(std::ostream& os, const BadArgs& c) {
+    for (const auto& a : c.args)
+        os << a << ' ';
+    return os;
+}
+
+class CommandLineErrors : public testing::TestWithParam<BadArgs> {};
+
+TEST_P(CommandLineErrors, AreRefused) {
+    eng::ProgramOptions options;
+    auto error = eng::parseCommandLine(GetParam().args, options);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineErrors,
+    testing::Values(
+        BadArgs{{"--headless", "--fly"}, "unknown option '--fly'"},
+        BadArgs{{"--headless", "extra"}, "unexpected argument 'extra'"},
+        BadArgs{{"--headless", "--frame"}, "option --frame needs a value"},
+        BadArgs{{"--frame", "640"}, "--frame wants WxH (e.g. 640x1136), got '640'"},
+        BadArgs{{"--frame", "0x100"}, "--frame wants two whole numbers from 1 to 16384 as WxH, got '0x100'"},
+        BadArgs{{"--frame=640x-5"}, "--frame wants two whole numbers from 1 to 16384 as WxH, got '640x-5'"},
+        BadArgs{{"--frame", "99999x10"},
+                "--frame wants two whole numbers from 1 to 16384 as WxH, got '99999x10'"},
+        BadArgs{{"--seconds", "-1"}, "--seconds wants a number of seconds (0 or more), got '-1'"},
+        BadArgs{{"--seconds", "inf"}, "--seconds wants a number of seconds (0 or more), got 'inf'"},
+        BadArgs{{"--dump-at", "soon"}, "--dump-at wants a number of seconds (0 or more), got 'soon'"},
+        BadArgs{{"--seed", "-3"}, "--seed wants a whole number from 0 to 4294967295, got '-3'"},
+        BadArgs{{"--seed", "4294967296"},
+                "--seed wants a whole number from 0 to 4294967295, got '4294967296'"},
+        BadArgs{{"--store="}, "option --store needs a value"},
+        BadArgs{{"--trace=yes"}, "option --trace takes no value"},
+        BadArgs{{"--headless", "--window"}, "--headless and --window cannot be combined"},
+        BadArgs{{"--headless", "--control", "--seconds", "5"},
+                "--seconds has no meaning with --control (time moves only when told)"}));
+
+TEST(CommandLine, ReadsEveryOption) {
+    eng::ProgramOptions o;
+    auto error = eng::parseCommandLine({"--headless", "--frame", "750x1334", "--seconds=12.5", "--seed", "7",
+                                        "--store", "/tmp/s.txt", "--assets", "a", "--assets=b", "--script",
+                                        "run.txt", "--trace", "--dump-at", "1", "--dump-at=2.5", "--demo"},
+                                       o);
+    ASSERT_FALSE(error) << *error;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frame, (eng::Size{750, 1334}));
+    EXPECT_EQ(o.seconds, 12.5);
+    EXPECT_EQ(o.seed, 7u);
+    EXPECT_EQ(o.store, "/tmp/s.txt");
+    EXPECT_EQ(o.assets, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(o.script, "run.txt");
+    EXPECT_TRUE(o.trace);
+    EXPECT_EQ(o.dumpAt, (std::vector<double>{1, 2.5}));
+    EXPECT_FALSE(o.control);
+    EXPECT_TRUE(o.demo);
+}
+
+// Runs the headless program in this process on the probe application.
+class HeadlessRun : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("headless-test-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    int run(std::vector<std::string> args, const std::string& input = {}) {
+        eng::ProgramOptions options;
+        args.insert(args.begin(), "--headless");
+        auto error = eng::parseCommandLine(args, options);
+        EXPECT_FALSE(error) << *error;
+        std::istringstream in(input);
+        std::ostringstream outStream, errStream;
+        auto factory = [this] {
+            ++launches;
+            if (auto* file = dynamic_cast<eng::FileSettingsStore*>(&eng::SettingsStore::instance()))
+                storeSeen = file->path();
+            return probe::makeProbe();
+        };
+        int rc = eng::runHeadless(options, (dir / "assets").string(), factory, in, outStream, errStream);
+        out = outStream.str();
+        err = errStream.str();
+        return rc;
+    }
+    std::string script(const std::string& text) {
+        std::ofstream((dir / "run.txt").string()) << text;
+        return (dir / "run.txt").string();
+    }
+
+    fs::path dir;
+    probe::Record rec;
+    int launches = 0;
+    fs::path storeSeen;
+    std::string out, err;
+};
+
+TEST_F(HeadlessRun, ABadScriptStopsBeforeAnythingRuns) {
+    EXPECT_EQ(run({"--trace", "--script", script("0 tap 1 2\n1 jump\n")}), 2);
+    EXPECT_EQ(err, "script:2: unknown event 'jump'\n");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(launches, 0);
+
+    EXPECT_EQ(run({"--script", (dir / "none.txt").string()}), 2);
+    EXPECT_EQ(err, "vestrimo: cannot read script '" + (dir / "none.txt").string() + "'\n");
+    EXPECT_EQ(launches, 0);
+}
+
+TEST_F(HeadlessRun, ScriptedRunPrintsTheTraceAndDumpsAfterTheirFrame) {
+    EXPECT_EQ(
+        run({"--trace", "--dump-at", "0.25", "--script", script("0.5 key back\n0.1 dump\n9 tap 1 1\n")}), 0);
+    // The probe's per-frame lines are left out here.
+    std::string printed;
+    std::istringstream lines(out);
+    for (std::string l; std::getline(lines, l);)
+        if (l.find(" probe-update") == std::string::npos) printed += l + "\n";
+    std::string scene =
+        "Scene name=- pos=0,0 size=640,1136 scale=1,1 rot=0 opacity=255 visible=1 tag=-1 z=0 gz=0 "
+        "actions=0 box=0,0,640,1136\n";
+    std::string layer =
+        "  Layer name=ProbeLayer pos=0,0 size=640,1136 scale=1,1 rot=0 opacity=255 visible=1 tag=-1 "
+        "z=0 gz=0 actions=0 box=0,0,640,1136\n";
+    EXPECT_EQ(printed, "0.000 scene ProbeLayer\n" + scene + layer + scene + layer +
+                           "0.500 probe-key pressed\n0.500 probe-key released\n0.500 end\n");
+    EXPECT_EQ(err, ""); // the event at 9 s comes after the end: not a failure
+}
+
+TEST_F(HeadlessRun, RunsForTheGivenSecondsAndSaysWhatWasNotPlayed) {
+    EXPECT_EQ(run({"--seconds", "1", "--script", script("0.5 tap 1 1\n2 tap 1 1\n")}), 0);
+    EXPECT_EQ(out, ""); // no --trace
+    EXPECT_EQ(err, "vestrimo: 1 scripted event(s) after 1 s were not played\n");
+    EXPECT_EQ(run({"--trace", "--seconds", "1", "--script", script("0.5 tap 1 1\n2 tap 1 1\n")}), 0);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1 + 61 + 2); // scene, 61 frames, the tap
+    EXPECT_NE(out.find("\n1.000 probe-update\n"), std::string::npos);
+    EXPECT_EQ(out.find("1.017"), std::string::npos);
+}
+
+TEST_F(HeadlessRun, DefaultStoreIsATemporaryFileRemovedAtTheEnd) {
+    const char* oldTmp = std::getenv("TMPDIR");
+    std::string saved = oldTmp ? oldTmp : "";
+    ::setenv("TMPDIR", dir.c_str(), 1);
+    int rc = run({"--seconds", "0"});
+    if (oldTmp)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(rc, 0);
+    ASSERT_FALSE(storeSeen.empty());
+    EXPECT_EQ(storeSeen.filename(), "settings.txt");
+    EXPECT_EQ(storeSeen.parent_path().parent_path(), dir);
+    EXPECT_FALSE(fs::exists(storeSeen.parent_path()));
+}
+
+TEST_F(HeadlessRun, GivenStoreIsUsed) {
+    EXPECT_EQ(run({"--seconds", "0", "--store", (dir / "keep" / "settings.txt").string()}), 0);
+    EXPECT_EQ(storeSeen, dir / "keep" / "settings.txt");
+}
+
+TEST_F(HeadlessRun, ControlModeGreetsThenAnswersEachCommand) {
+    EXPECT_EQ(run({"--control", "--trace"}, "frames 1\nbogus\n\nquit\nframes 1\n"), 0);
+    // Nothing runs after quit.
+    EXPECT_EQ(out, "0.000 scene ProbeLayer\nok\n0.000 probe-update\nok\nerror unknown command 'bogus'\nok\n");
+}
+
+class FailingApp : public eng::Application {
+  public:
+    bool applicationDidFinishLaunching() override { return false; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+TEST_F(HeadlessRun, AFailedLaunchExitsWithOne) {
+    eng::ProgramOptions options;
+    options.headless = true;
+    std::istringstream in;
+    std::ostringstream o, e;
+    int rc = eng::runHeadless(
+        options, dir.string(), [] { return std::make_unique<FailingApp>(); }, in, o, e);
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(e.str(), "vestrimo: the application did not finish launching\n");
+}
+
+} // namespace

@@ -1,0 +1,224 @@
+#include "engine/runner/Runner.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/base/Random.h"
+#include "engine/director/Director.h"
+#include "engine/picture/Texture.h"
+#include "engine/store/SettingsStore.h"
+#include "tests/engine/runner/Probe.h"
+
+namespace {
+
+using eng::Runner;
+using probe::makeProbe;
+using probe::recording;
+using Times = std::vector<double>;
+
+constexpr double k60 = 60;
+
+TEST(RunnerTime, AdvancingSecondsRunsTheFramesUpToThatTime) {
+    probe::Record rec;
+    Runner runner(recording(rec), makeProbe);
+    ASSERT_TRUE(runner.launched());
+    EXPECT_EQ(runner.now(), 0);
+    EXPECT_EQ(runner.advanceSeconds(0), 1u); // frame 0 is at time 0
+    EXPECT_EQ(runner.advanceSeconds(1), 60u);
+    EXPECT_EQ(runner.now(), 1.0);
+    EXPECT_EQ(runner.advanceSeconds(0.5), 30u);
+    EXPECT_EQ(runner.now(), 1.5);
+    EXPECT_EQ(runner.advanceSeconds(0.001), 0u); // no frame falls in (1.5, 1.501]
+    EXPECT_EQ(runner.advanceFrames(3), 3u);
+    EXPECT_EQ(runner.framesRun(), 94u);
+    EXPECT_EQ(runner.now(), 93 / k60);
+    EXPECT_EQ(rec.updates(), 94u);
+}
+
+TEST(RunnerTime, TraceTimesComeFromTheFrameCountWithoutDrift) {
+    probe::Record rec;
+    Runner runner(recording(rec), makeProbe);
+    runner.advanceFrames(36001);
+    EXPECT_EQ(runner.now(), 600.0);
+    Times updates = rec.times("probe-update");
+    ASSERT_EQ(updates.size(), 36001u);
+    for (size_t k = 0; k < updates.size(); ++k)
+        ASSERT_EQ(updates[k], static_cast<double>(k) / k60) << "frame " << k;
+    EXPECT_EQ(eng::Trace::time(), 600.0); // between frames too
+}
+
+TEST(RunnerTime, RunUntilStopsAtTheFirstFrameWhereTheConditionHolds) {
+    probe::Record rec;
+    Runner runner(recording(rec), makeProbe);
+    EXPECT_TRUE(runner.runUntil([&] { return rec.updates() == 10; }, 5));
+    EXPECT_EQ(runner.framesRun(), 10u);
+    EXPECT_TRUE(runner.runUntil([] { return true; }, 5));
+    EXPECT_EQ(runner.framesRun(), 10u); // already true: no frame
+    EXPECT_FALSE(runner.runUntil([] { return false; }, 1));
+    EXPECT_EQ(runner.framesRun(), 70u);
+    EXPECT_DOUBLE_EQ(runner.now(), 69 / k60);
+}
+
+struct TapCase {
+    double at;
+    uint64_t downFrame;
+};
+std::ostream& operator<<(std::ostream& os, const TapCase& c) {
+    return os << "tap at " << c.at;
+}
+
+class RunnerTapTiming : public testing::TestWithParam<TapCase> {};
+
+TEST_P(RunnerTapTiming, DownArrivesInTheFrameAtItsTimeAndUpOneFrameLater) {
+    const TapCase c = GetParam();
+    probe::Record rec;
+    eng::RunnerOptions options;
+    options.frame = {750, 1334}; // not the design size: points go through the view's scale
+    Runner runner(recording(rec, options), makeProbe);
+    runner.at(c.at, [&] { runner.queueTap({123.5f, 456.25f}); });
+    runner.advanceSeconds(3);
+    auto touches = rec.of("probe-touch");
+    ASSERT_EQ(touches.size(), 2u);
+    EXPECT_EQ(touches[0].details, "began 123.5 456.25");
+    EXPECT_EQ(touches[0].time, Runner::frameTime(c.downFrame));
+    EXPECT_EQ(touches[1].details, "ended 123.5 456.25");
+    EXPECT_EQ(touches[1].time, Runner::frameTime(c.downFrame + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, RunnerTapTiming,
+                         testing::Values(TapCase{0, 0}, TapCase{0.5, 30}, TapCase{0.51, 31},
+                                         TapCase{7 / k60, 7}, TapCase{0.1, 6}, TapCase{2.0 - 1e-10, 120},
+                                         TapCase{2.0 + 1e-10, 120}, TapCase{2.0 + 1e-6, 121}));
+
+TEST(RunnerInput, TimedCallbacksRunInTimeOrderTiesInTheOrderAdded) {
+    probe::Record rec;
+    Runner runner(recording(rec), makeProbe);
+    std::vector<std::string> order;
+    Times when;
+    auto note = [&](const char* name) {
+        return [&, name] {
+            order.push_back(name);
+            when.push_back(eng::Trace::time());
+        };
+    };
+    runner.at(0.5, note("a"));
+    runner.at(0.2, note("b"));
+    runner.at(0.5, note("c"));
+    runner.at(0.495, note("d")); // falls in the same frame as 0.5
+    runner.at(0.5, note("after"), Runner::When::AfterFrame);
+    runner.at(0.3, [&] { runner.at(0, note("added late")); }); // a time already past: at once
+    runner.advanceSeconds(1);
+    EXPECT_EQ(order, (std::vector<std::string>{"b", "added late", "d", "a", "c", "after"}));
+    EXPECT_EQ(when, (Times{12 / k60, 18 / k60, 0.5, 0.5, 0.5, 0.5}));
+    EXPECT_EQ(runner.pendingCallbacks(), 0u);
+}
+
+TEST(RunnerInput, TouchesQueuedBetweenFramesArriveWithTheNextFrameInOrder) {
+    probe::Record rec;
+    Runner runner(recording(rec), makeProbe);
+    runner.advanceFrames(5);
+    runner.queueDown({10, 20});
+    runner.queueMove({30, 40});
+    EXPECT_TRUE(rec.of("probe-touch").empty());
+    runner.advanceFrames(1);
+    runner.queueUp({50, 60});
+    runner.advanceFrames(1);
+    EXPECT_EQ(rec.lines("probe-touch"),
+              (std::vector<std::string>{"0.083 probe-touch began 10 20", "0.083 probe-touch moved 30 40",
+                                        "0.100 probe-touch ended 50 60"}));
+}
+
+TEST(RunnerInput, BackgroundStopsTheGameButNotTheClock) {
+    probe::Record rec;
+    Runner runner(recording(rec), makeProbe);
+    runner.at(1, [&] { runner.background(); });
+    runner.at(2, [&] { runner.foreground(); });
+    runner.at(2.5, [&] { runner.queueTap({1, 1}); });
+    runner.advanceSeconds(3);
+    EXPECT_EQ(rec.times("probe-app", "background"), (Times{1.0}));
+    EXPECT_EQ(rec.times("probe-app", "foreground"), (Times{2.0}));
+    EXPECT_EQ(runner.now(), 3.0);
+    // The probe stops the animation loop in the background: frames 60..119 ran no timers.
+    Times updates = rec.times("probe-update");
+    ASSERT_EQ(updates.size(), 181u - 60u);
+    EXPECT_EQ(updates[59], 59 / k60);
+    EXPECT_EQ(updates[60], 2.0);
+    EXPECT_EQ(eng::Director::getInstance()->frameCount(), 121u);
+    // After the stop the trace still carries the runner's clock, not the director's.
+    EXPECT_EQ(rec.times("probe-touch"), (Times{2.5, 151 / k60}));
+}
+
+TEST(RunnerInput, KeyIsPressedAndReleasedAndTheGameCanEnd) {
+    probe::Record rec;
+    Runner runner(recording(rec), makeProbe);
+    runner.at(0.25, [&] { runner.key(eng::KeyCode::Back); });
+    EXPECT_EQ(runner.advanceSeconds(10), 16u);
+    EXPECT_TRUE(runner.ended());
+    EXPECT_EQ(rec.times("probe-key", "pressed"), (Times{0.25}));
+    EXPECT_EQ(rec.times("probe-key", "released"), (Times{0.25}));
+    EXPECT_EQ(rec.lines("end"), (std::vector<std::string>{"0.250 end"}));
+    EXPECT_EQ(rec.times("probe-update").back(), 0.25); // the ending frame is the last
+    EXPECT_EQ(runner.advanceFrames(10), 0u);
+    EXPECT_FALSE(runner.runUntil([] { return false; }, 1));
+    EXPECT_EQ(runner.framesRun(), 16u);
+}
+
+TEST(RunnerSetup, InstallsTheServicesAndPutsEverythingBackWhenDestroyed) {
+    const int64_t liveBefore = eng::Ref::liveCount();
+    auto dir = std::filesystem::temp_directory_path() / ("runner-test-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    {
+        probe::Record rec;
+        eng::RunnerOptions options;
+        options.seed = 42;
+        options.storePath = (dir / "settings.txt").string();
+        options.assetRoots = {"/nowhere/game", "/nowhere/extra"};
+        Runner runner(recording(rec, options), makeProbe);
+        std::mt19937 expected(42);
+        EXPECT_EQ(eng::Random::engine()(), expected());
+        EXPECT_EQ(eng::AssetPaths::roots(), options.assetRoots);
+        EXPECT_EQ(eng::Director::getInstance()->getOpenGLView()->getFrameSize(), (eng::Size{640, 1136}));
+        EXPECT_THROW(Runner({}, makeProbe), std::logic_error);
+
+        eng::SettingsStore::instance().setBool("probeKey", true);
+        eng::SettingsStore::instance().flush();
+        EXPECT_EQ(rec.lines("store"),
+                  (std::vector<std::string>{"0.000 store set probeKey true", "0.000 store flush"}));
+        EXPECT_EQ(rec.lines("scene"), (std::vector<std::string>{"0.000 scene ProbeLayer"}));
+    }
+    std::ifstream file(dir / "settings.txt");
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), "vestrimo-settings 1\nprobeKey\t1\n");
+    std::filesystem::remove_all(dir);
+
+    EXPECT_FALSE(eng::Trace::enabled());
+    EXPECT_EQ(eng::Director::getInstance()->getRunningScene(), nullptr);
+    EXPECT_FALSE(eng::SettingsStore::instance().contains("probeKey"));
+    EXPECT_TRUE(eng::AssetPaths::roots().empty());
+    EXPECT_EQ(eng::TextureCache::instance().count(), 0u);
+    eng::Director::reset();
+    EXPECT_EQ(eng::Ref::liveCount(), liveBefore);
+
+    // A second runner starts afresh, with the memory store.
+    probe::Record rec;
+    Runner again(recording(rec), makeProbe);
+    EXPECT_FALSE(eng::SettingsStore::instance().contains("probeKey"));
+    again.advanceFrames(1);
+    EXPECT_EQ(rec.times("probe-update"), (Times{0}));
+}
+
+TEST(RunnerSetup, RefusesAMissingApplication) {
+    EXPECT_THROW(Runner({}, [] { return std::unique_ptr<eng::Application>(); }), std::invalid_argument);
+    EXPECT_THROW(Runner({}, eng::ApplicationFactory()), std::invalid_argument);
+    // The failed attempts left no runner behind.
+    Runner runner({}, makeProbe);
+    EXPECT_TRUE(runner.launched());
+}
+
+} // namespace

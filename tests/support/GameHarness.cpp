@@ -1,0 +1,157 @@
+#include "tests/support/GameHarness.h"
+
+#include <cstdio>
+
+#include "engine/runner/Headless.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Sprite.h"
+
+namespace testsupport {
+
+GameHarness::GameHarness(const eng::ApplicationFactory& factory, HarnessOptions options) {
+    eng::RunnerOptions ro;
+    ro.frame = options.frame;
+    ro.seed = options.seed;
+    ro.storePath = options.storePath;
+    ro.assetRoots.push_back(eng::gameAssetsDir());
+    for (const std::string& root : options.extraAssets)
+        ro.assetRoots.push_back(root);
+    bool echo = options.echoTrace;
+    ro.trace = [this, echo](const eng::TraceEvent& e) {
+        trace_.push_back(e);
+        if (echo) std::printf("%s\n", e.line().c_str());
+    };
+    runner_ = std::make_unique<eng::Runner>(std::move(ro), factory);
+}
+
+GameHarness::~GameHarness() = default;
+
+bool GameHarness::waitUntil(const std::function<bool()>& done, double maxSeconds) {
+    return runner_->runUntil(done, maxSeconds);
+}
+
+void GameHarness::down(eng::Vec2 p) {
+    runner_->queueDown(p);
+    runner_->advanceFrames(1);
+}
+
+void GameHarness::move(eng::Vec2 p) {
+    runner_->queueMove(p);
+    runner_->advanceFrames(1);
+}
+
+void GameHarness::up(eng::Vec2 p) {
+    runner_->queueUp(p);
+    runner_->advanceFrames(1);
+}
+
+void GameHarness::tap(eng::Vec2 p) {
+    runner_->queueTap(p);
+    runner_->advanceFrames(2);
+}
+
+void GameHarness::drag(eng::Vec2 from, eng::Vec2 to, int moves) {
+    down(from);
+    for (int i = 1; i <= moves; ++i) {
+        float f = static_cast<float>(i) / static_cast<float>(moves);
+        move(i == moves ? to : from + (to - from) * f);
+    }
+    up(to);
+}
+
+void GameHarness::back() {
+    runner_->key(eng::KeyCode::Back);
+    runner_->advanceFrames(1);
+}
+
+std::vector<eng::TraceEvent> GameHarness::since(size_t index) const {
+    if (index >= trace_.size()) return {};
+    return {trace_.begin() + static_cast<std::ptrdiff_t>(index), trace_.end()};
+}
+
+namespace {
+bool matches(const eng::TraceEvent& e, std::string_view kind, std::string_view prefix) {
+    return e.kind == kind && std::string_view(e.details).substr(0, prefix.size()) == prefix;
+}
+} // namespace
+
+size_t GameHarness::count(std::string_view kind, std::string_view detailsPrefix, size_t from) const {
+    size_t n = 0;
+    for (size_t i = from; i < trace_.size(); ++i)
+        n += matches(trace_[i], kind, detailsPrefix);
+    return n;
+}
+
+const eng::TraceEvent* GameHarness::find(std::string_view kind, std::string_view detailsPrefix,
+                                         size_t from) const {
+    for (size_t i = from; i < trace_.size(); ++i)
+        if (matches(trace_[i], kind, detailsPrefix)) return &trace_[i];
+    return nullptr;
+}
+
+std::vector<std::string> GameHarness::traceLines(size_t from) const {
+    std::vector<std::string> lines;
+    for (size_t i = from; i < trace_.size(); ++i)
+        lines.push_back(trace_[i].line());
+    return lines;
+}
+
+eng::Scene* GameHarness::scene() const {
+    return runner_->runningScene();
+}
+
+namespace {
+void collect(eng::Node* node, const std::function<bool(const eng::Node*)>& match,
+             std::vector<eng::Node*>& out, bool firstOnly) {
+    if (match(node)) {
+        out.push_back(node);
+        if (firstOnly) return;
+    }
+    for (eng::Node* child : node->sortedChildren()) {
+        collect(child, match, out, firstOnly);
+        if (firstOnly && !out.empty()) return;
+    }
+}
+} // namespace
+
+std::vector<eng::Node*> GameHarness::findAll(const std::function<bool(const eng::Node*)>& match,
+                                             eng::Node* root) const {
+    std::vector<eng::Node*> out;
+    if (!root) root = scene();
+    if (root) collect(root, match, out, false);
+    return out;
+}
+
+eng::Node* GameHarness::findNode(const std::function<bool(const eng::Node*)>& match, eng::Node* root) const {
+    std::vector<eng::Node*> out;
+    if (!root) root = scene();
+    if (root) collect(root, match, out, true);
+    return out.empty() ? nullptr : out.front();
+}
+
+eng::Node* GameHarness::findByName(const std::string& name, eng::Node* root) const {
+    return findNode([&](const eng::Node* n) { return n->getName() == name; }, root);
+}
+
+eng::Node* GameHarness::findByPicture(const std::string& picture, eng::Node* root) const {
+    return findNode(
+        [&](const eng::Node* n) {
+            auto* sprite = dynamic_cast<const eng::Sprite*>(n);
+            return sprite && sprite->pictureName() == picture;
+        },
+        root);
+}
+
+eng::Node* GameHarness::findByTag(int tag, eng::Node* root) const {
+    return findNode([&](const eng::Node* n) { return n->getTag() == tag; }, root);
+}
+
+eng::Node* GameHarness::findByClass(const std::string& className, eng::Node* root) const {
+    return findNode([&](const eng::Node* n) { return n->gameClassName() == className; }, root);
+}
+
+eng::Vec2 GameHarness::worldCenter(const eng::Node* node) {
+    return node ? node->getWorldBoundingBox().center() : eng::Vec2{};
+}
+
+} // namespace testsupport

@@ -69,12 +69,18 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         target->retain();
         entries_.push_back(e);
     }
-    if (std::find(e->actions.begin(), e->actions.end(), action) != e->actions.end() && !action->removed) return;
-    action->retain();
+    if (std::find(e->actions.begin(), e->actions.end(), action) != e->actions.end()) {
+        if (!action->removed) return;  // already running here
+        // Stopped earlier in this update and run again: it starts over in the
+        // place it still holds (a second place would step it twice a frame).
+        action->stop();
+    } else {
+        action->retain();
+        e->actions.push_back(action);
+    }
     action->removed = false;
     action->firstStepTaken = false;
     action->startFrame = frame_;
-    e->actions.push_back(action);
     action->startWithTarget(target);
 }
 
@@ -188,7 +194,9 @@ bool ActionManager::stepAction(Action* a, double dt) {
     if (!a->firstStepTaken) {
         a->firstStepTaken = true;
         a->step(0);
-        if (a->startFrame < frame_ && !a->isDone()) a->step(dt);
+        // Run after an earlier update: catch up the time since it was run,
+        // unless the first step stopped it.
+        if (a->startFrame < frame_ && !a->removed && !a->isDone()) a->step(dt);
         return true;
     }
     if (a->startFrame == frame_) return false;  // resumed this frame: no time passed for it yet

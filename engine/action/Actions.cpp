@@ -147,7 +147,29 @@ void Spawn::stop() {
     ActionInterval::stop();
 }
 
-void Spawn::update(double t) { advanceTo(t * getDuration()); }
+// Reached through an easing only (stepping goes through advanceTo): `t` is the
+// eased fraction of the whole, and may leave 0..1. Each part follows it at its
+// own pace, so the longest part takes the curve as it is, overshoot included,
+// and a shorter one holds its end once its share is over.
+void Spawn::update(double t) {
+    RefPtr<Spawn> keep(this);
+    const double whole = getDuration();
+    for (size_t i = 0; i < actions_.size(); ++i) {
+        FiniteTimeAction* a = actions_[i];
+        const double d = a->getDuration();
+        if (d <= 0 || whole <= 0) {
+            if (!done_[i]) {
+                a->update(1);
+                done_[i] = true;
+                a->stop();
+            }
+            continue;
+        }
+        double part = t == 1 ? 1 : t * (whole / d);
+        if (d < whole && part > 1) part = 1;
+        a->update(part);
+    }
+}
 
 void Spawn::advanceTo(double elapsed) {
     RefPtr<Spawn> keep(this);
@@ -261,6 +283,9 @@ void RepeatForever::step(double dt) {
 }
 
 // --- intervals ---
+//
+// update(t) lands exactly on the end state at t == 1. An easing may hand in a
+// t outside 0..1 (back, elastic): the course then carries on past its ends.
 
 DelayTime* DelayTime::create(double seconds) {
     auto* a = new DelayTime();
@@ -281,7 +306,7 @@ void MoveTo::startWithTarget(Node* target) {
 }
 void MoveTo::update(double t) {
     if (!target_) return;
-    if (t >= 1) target_->setPosition(end_);
+    if (t == 1) target_->setPosition(end_);
     else target_->setPosition(start_ + delta_ * static_cast<float>(t));
 }
 
@@ -322,12 +347,12 @@ void JumpBy::update(double t) {
     auto y = static_cast<float>(height_ * 4 * frac * (1 - frac) + delta_.y * t);
     auto x = static_cast<float>(delta_.x * t);
     if (absolute_) {
-        target_->setPosition(t >= 1 ? start_ + delta_ : start_ + Vec2{x, y});
+        target_->setPosition(t == 1 ? start_ + delta_ : start_ + Vec2{x, y});
         return;
     }
     Vec2 current = target_->getPosition();
     start_ += current - previous_;
-    Vec2 next = t >= 1 ? start_ + delta_ : start_ + Vec2{x, y};
+    Vec2 next = t == 1 ? start_ + delta_ : start_ + Vec2{x, y};
     target_->setPosition(next);
     previous_ = next;
 }
@@ -365,7 +390,7 @@ void ScaleTo::startWithTarget(Node* target) {
 }
 void ScaleTo::update(double t) {
     if (!target_) return;
-    if (t >= 1) {
+    if (t == 1) {
         target_->setScaleX(endX_);
         target_->setScaleY(endY_);
         return;
@@ -395,7 +420,7 @@ void RotateTo::startWithTarget(Node* target) {
     start_ = target->getRotation();
 }
 void RotateTo::update(double t) {
-    if (target_) target_->setRotation(t >= 1 ? end_ : start_ + (end_ - start_) * static_cast<float>(t));
+    if (target_) target_->setRotation(t == 1 ? end_ : start_ + (end_ - start_) * static_cast<float>(t));
 }
 
 RotateBy* RotateBy::create(double duration, float degrees) {
@@ -409,7 +434,7 @@ void RotateBy::startWithTarget(Node* target) {
     start_ = target->getRotation();
 }
 void RotateBy::update(double t) {
-    if (target_) target_->setRotation(t >= 1 ? start_ + delta_ : start_ + delta_ * static_cast<float>(t));
+    if (target_) target_->setRotation(t == 1 ? start_ + delta_ : start_ + delta_ * static_cast<float>(t));
 }
 
 FadeTo* FadeTo::create(double duration, int opacity) {
@@ -424,7 +449,7 @@ void FadeTo::startWithTarget(Node* target) {
 }
 void FadeTo::update(double t) {
     if (!target_) return;
-    target_->setOpacity(t >= 1 ? to_ : static_cast<int>(from_ + (to_ - from_) * t));
+    target_->setOpacity(t == 1 ? to_ : static_cast<int>(from_ + (to_ - from_) * t));
 }
 
 FadeIn* FadeIn::create(double duration) {
@@ -452,11 +477,14 @@ void TintTo::startWithTarget(Node* target) {
 }
 void TintTo::update(double t) {
     if (!target_) return;
-    if (t >= 1) {
+    if (t == 1) {
         target_->setColor(to_);
         return;
     }
-    auto mix = [t](uint8_t a, uint8_t b) { return static_cast<uint8_t>(a + (b - a) * t); };
+    // An easing may overshoot: hold the channel within 0..255 rather than wrap.
+    auto mix = [t](uint8_t a, uint8_t b) {
+        return static_cast<uint8_t>(std::clamp(a + (b - a) * t, 0.0, 255.0));
+    };
     target_->setColor({mix(from_.r, to_.r), mix(from_.g, to_.g), mix(from_.b, to_.b)});
 }
 
@@ -499,6 +527,7 @@ void Animate::startWithTarget(Node* target) {
 void Animate::update(double t) {
     auto* sprite = dynamic_cast<Sprite*>(target_);
     if (!sprite || pictures_.empty()) return;
+    if (t < 0) t = 0;  // an easing's undershoot holds the first picture
     const auto n = static_cast<double>(pictures_.size());
     int index;
     if (t >= 1) {
@@ -534,7 +563,7 @@ void ProgressTo::startWithTarget(Node* target) {
 }
 void ProgressTo::update(double t) {
     if (auto* p = dynamic_cast<PercentageTarget*>(target_))
-        p->setPercentage(t >= 1 ? to_ : from_ + (to_ - from_) * static_cast<float>(t));
+        p->setPercentage(t == 1 ? to_ : from_ + (to_ - from_) * static_cast<float>(t));
 }
 
 }  // namespace eng

@@ -37,6 +37,9 @@ void Director::reset() {
 Director::Director() {
     Node::setHosts(&actions_, &scheduler_, &dispatcher_);
     view_ = std::make_unique<View>(Size{640, 1136});
+    // A fresh director starts the clock and the visible area afresh too.
+    ViewMetrics::set(view_->getVisibleSize(), view_->getVisibleOrigin());
+    Trace::setTime(0);
 }
 
 Director::~Director() {
@@ -61,7 +64,9 @@ Director::~Director() {
 }
 
 void Director::setOpenGLView(std::unique_ptr<View> view) {
-    if (view) view_ = std::move(view);
+    if (!view) return;
+    view_ = std::move(view);
+    ViewMetrics::set(view_->getVisibleSize(), view_->getVisibleOrigin());
 }
 
 Size Director::getWinSize() const { return view_->getDesignResolutionSize(); }
@@ -105,7 +110,6 @@ void Director::setNextScene() {
         fadeTotal_ = fade->duration();
         fadeElapsed_ = 0;
         fadeColor_ = fade->color();
-        fadeStartedThisFrame_ = true;
         if (fadeTotal_ <= 0) {
             enterScene(incoming);
             finishFade();
@@ -186,6 +190,7 @@ void Director::mainLoop(double dt) {
     double t = time_ + y;
     timeCarry_ = (t - time_) - y;
     time_ = t;
+    Trace::setTime(time_);
 
     scheduler_.beginFrame();
     actions_.beginFrame();
@@ -193,8 +198,9 @@ void Director::mainLoop(double dt) {
     actions_.update(dt);
     scheduler_.update(dt);
     if (outgoing_) {
-        if (fadeStartedThisFrame_) fadeStartedThisFrame_ = false;
-        else fadeElapsed_ += dt;
+        // The fade started in an earlier frame's step 4, with the incoming
+        // scene's clock: this frame's time counts for both.
+        fadeElapsed_ += dt;
         if (reached(fadeElapsed_, fadeTotal_)) finishFade();
     }
     setNextScene();

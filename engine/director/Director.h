@@ -125,7 +125,6 @@ private:
     RefPtr<Scene> running_, outgoing_, next_;
     double fadeTotal_ = 0, fadeElapsed_ = 0;
     Color3B fadeColor_;
-    bool fadeStartedThisFrame_ = false;
     double interval_ = 1.0 / 60;
     float contentScale_ = 1;
     bool animating_ = true, ended_ = false;

@@ -1,0 +1,29 @@
+#include "makeover/DennerView.h"
+
+#include "engine/scene/Sprite.h"
+#include "shell/ActivityScene.h"
+#include "shell/Globals.h"
+
+using namespace eng;
+
+Scene* DennerView::createScene() {
+    return createActivityScene<DennerView>();
+}
+
+bool DennerView::init() {
+    if (!Layer::init()) return false;
+
+    // The in-level panel, above the content; without one the level goes on
+    // and skips every panel call.
+    settingPanel = attachSettingPanel(this);
+
+    contentLayer = Layer::create();
+    contentLayer->setScale(1);
+    contentLayer->setPosition(GameLayerPositionX, GameLayerPositionY);
+    addChild(contentLayer);
+
+    backgroundSprite = Sprite::create("DennerViewMainItem_9_0.png");
+    backgroundSprite->setPosition(320, 568);
+    contentLayer->addChild(backgroundSprite);
+    return true;
+}

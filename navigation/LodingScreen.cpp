@@ -1,0 +1,190 @@
+#include "navigation/LodingScreen.h"
+
+#include <new>
+
+#include "engine/action/Actions.h"
+#include "engine/director/Director.h"
+#include "engine/progress/ProgressTimer.h"
+#include "engine/scene/Sprite.h"
+#include "engine/store/SettingsStore.h"
+#include "footcare/ManicureView.h"
+#include "footcare/PadicureFrentView.h"
+#include "makeover/DennerView.h"
+#include "makeover/DressupView.h"
+#include "makeover/MakeupView.h"
+#include "makeover/NailVIew.h"
+#include "makeover/ShoppingView.h"
+#include "navigation/LevelScreen.h"
+#include "shell/Globals.h"
+#include "shell/Zindrel.h"
+#include "spa/BackSpaView.h"
+#include "spa/BathSpaView.h"
+#include "spa/HairSpaView.h"
+#include "spa/SpaView.h"
+
+using namespace eng;
+
+namespace {
+constexpr const char* kTouchTimer = "setTouche";
+}
+
+Scene* LodingScreen::createScene() {
+    Scene* scene = Scene::create();
+    auto* layer = new (std::nothrow) LodingScreen();
+    if (layer) {
+        if (layer->init()) {
+            layer->autorelease();
+            scene->addChild(layer);
+        } else {
+            layer->release();
+        }
+    }
+    return scene;
+}
+
+bool LodingScreen::init() {
+    if (!Layer::init()) return false;
+
+    touchListener = EventListenerTouchAllAtOnce::create();
+    touchListener->onTouchesBegan = [this](const std::vector<Touch*>& t, Event* e) { onTouchesBegan(t, e); };
+    touchListener->onTouchesMoved = [this](const std::vector<Touch*>& t, Event* e) { onTouchesMoved(t, e); };
+    touchListener->onTouchesEnded = [this](const std::vector<Touch*>& t, Event* e) { onTouchesEnded(t, e); };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener,
+                                                                                          this);
+
+    contentLayer = Layer::create();
+    contentLayer->setScale(1);
+    contentLayer->setPosition(GameLayerPositionX, GameLayerPositionY);
+    addChild(contentLayer);
+
+    bgSprite = Sprite::create("LodingScreenBg.png");
+    bgSprite->setPosition(320, 568);
+    contentLayer->addChild(bgSprite);
+    titleSprite = Sprite::create("MainScreenTitleL.png");
+    titleSprite->setPosition(320, 784);
+    contentLayer->addChild(titleSprite);
+    loadingIcon = Sprite::create("LodingScreenIcon.png");
+    loadingIcon->setPosition(320, 450);
+    contentLayer->addChild(loadingIcon);
+
+    // The icon fills from the bottom up, again and again.
+    ProgressTimer* fill = ProgressTimer::createWithSprite(Sprite::create("LodingScreenIcon_1.png"));
+    fill->setType(ProgressTimer::Type::Bar);
+    fill->setMidpoint({0, 0});
+    fill->setBarChangeRate({0, 1});
+    fill->setPercentage(0);
+    Size iconSize = loadingIcon->getContentSize();
+    fill->setPosition(iconSize.width / 2, iconSize.height / 2);
+    loadingIcon->addChild(fill);
+    fill->runAction(RepeatForever::create(Sequence::create(ProgressTo::create(2, 100), DelayTime::create(1),
+                                                           ProgressTo::create(0, 0), DelayTime::create(1))));
+
+    walkerSprite = Sprite::create("LodingS_1.png");
+    walkerSprite->setPosition(327, 304);
+    contentLayer->addChild(walkerSprite);
+    walkerSprite->runAction(RepeatForever::create(
+        Animate::create({"LodingS_1.png", "LodingS_2.png", "LodingS_3.png", "LodingS_4.png"}, 0.2)));
+
+    if (!SettingsStore::instance().getBool(viewDoneKey(LevelInt))) {
+        // On the way into a level.
+        bgSprite->runAction(
+            Sequence::create(DelayTime::create(0.5), CallFunc::create([] { Zindrel::showInterstitialAds(); }),
+                             DelayTime::create(1.0), CallFunc::create([] { ReplaceView(); })));
+    } else {
+        // On the way out of a finished level.
+        Zindrel::hideBannerAds();
+        titleSprite->setVisible(false);
+        loadingIcon->setPosition(305, 285);
+        walkerSprite->setPosition(315, 150);
+        loadingIcon->runAction(Sequence::create(DelayTime::create(IsFullAd ? 3 : 10), CallFunc::create([] {
+                                                    Zindrel::showBannerAdsTop();
+                                                    Zindrel::hideRectangleBanner();
+                                                }),
+                                                DelayTime::create(0.3),
+                                                CallFunc::create([this] { EndOfWait(); })));
+    }
+    return true;
+}
+
+void LodingScreen::EndOfWait() {
+    if (!IsFullAd) {
+        // Home after a finished level: back to the map, LevelInt stays.
+        Director::getInstance()->replaceScene(TransitionFade::create(0.5, LevelScreen::createScene()));
+        return;
+    }
+    Zindrel::showInterstitialAds();
+    if (LevelInt == kLevelCount) {
+        // The row starts again: every level is fresh.
+        SettingsStore& store = SettingsStore::instance();
+        for (int level = 1; level <= kLevelCount; ++level) {
+            store.setBool(viewDoneKey(level), false);
+            store.flush();
+        }
+        LevelInt = 1;
+    } else {
+        LevelInt = LevelInt + 1;
+    }
+    ReplaceView();
+    IsFullAd = false;
+}
+
+Scene* LodingScreen::createLevelScene(int level) {
+    switch (level) {
+    case 1:
+        return BathSpaView::createScene();
+    case 2:
+        return HairSpaView::createScene();
+    case 3:
+        return SpaView::createScene();
+    case 4:
+        return PadicureFrentView::createScene();
+    case 5:
+        return ManicureView::createScene();
+    case 6:
+        return NailVIew::createScene();
+    case 7:
+        return BackSpaView::createScene();
+    case 8:
+        return MakeupView::createScene();
+    case 9:
+        return ShoppingView::createScene();
+    case 10:
+        return DressupView::createScene();
+    case 11:
+        return DennerView::createScene();
+    default:
+        return nullptr;
+    }
+}
+
+void LodingScreen::ReplaceView() {
+    Scene* scene = createLevelScene(LevelInt);
+    if (!scene) return;
+    Director::getInstance()->replaceScene(TransitionFade::create(0.5, scene));
+}
+
+void LodingScreen::setTouche(float value) {
+    if (value != 0 && touchListener) touchListener->setEnabled(true);
+}
+
+void LodingScreen::setToucheOff(float seconds) {
+    if (touchListener) touchListener->setEnabled(false);
+    unschedule(kTouchTimer);
+    scheduleOnce([this](float dt) { setTouche(dt); }, seconds, kTouchTimer);
+}
+
+void LodingScreen::storeTouchPoint(const std::vector<Touch*>& touches) {
+    if (touches.empty()) return;
+    touchPoint = contentLayer->convertToNodeSpace(touches.back()->getLocation());
+}
+
+// The scene takes no input.
+void LodingScreen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
+    storeTouchPoint(touches);
+}
+void LodingScreen::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
+    storeTouchPoint(touches);
+}
+void LodingScreen::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
+    storeTouchPoint(touches);
+}

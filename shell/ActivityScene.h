@@ -1,0 +1,54 @@
+// What every activity scene does the same way: its createScene (a scene that
+// holds the class's layer once that layer's set-up has run) and the in-level
+// panel that its set-up adds above the content.
+//
+//   Scene* BathSpaView::createScene() { return createActivityScene<BathSpaView>(); }
+//
+//   bool BathSpaView::init() {
+//       if (!Layer::init()) return false;
+//       settingPanel = attachSettingPanel(this);   // null: no panel, skip its calls
+//       ...
+//   }
+#pragma once
+
+#include <new>
+
+#include "engine/scene/Layer.h"
+
+class SettingPanel;
+
+// A new scene holding a new T after its set-up (T is a layer class with a
+// default constructor and init()). When T cannot be allocated or its set-up
+// fails, the scene is returned without it.
+template <class T> eng::Scene* createActivityScene() {
+    eng::Scene* scene = eng::Scene::create();
+    T* layer = new (std::nothrow) T();
+    if (layer) {
+        if (layer->init()) {
+            layer->autorelease();
+            scene->addChild(layer);
+        } else {
+            layer->release();
+        }
+    }
+    return scene;
+}
+
+// The panel's place among the scene layer's children: above the content.
+inline constexpr int kSettingPanelZ = 20;
+
+// Creates the scene's panel (with `make`, SettingPanel::create unless a test
+// says otherwise), adds it to `sceneLayer` at z 20 and hides its next button.
+// Null when the panel cannot be created: the scene then goes on without one
+// and skips every call it would make on it.
+SettingPanel* attachSettingPanel(eng::Layer* sceneLayer, SettingPanel* (*make)() = nullptr);
+
+// The panel calls of a level, each skipped when the scene has no panel.
+// At a pick.
+void hideSettingPanel(SettingPanel* panel);
+// At a release and at a step end.
+void showSettingPanel(SettingPanel* panel);
+// The praise clip at a step end.
+void praiseStep(SettingPanel* panel);
+// The level end: OpenSettingPanel, ViewComplete and EnableNextButton, in that order.
+void finishLevel(SettingPanel* panel);

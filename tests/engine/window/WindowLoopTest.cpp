@@ -1,0 +1,182 @@
+// The frame loop in a real (hidden) window: SDL events pushed from the game's
+// own timers come back as touches, keys, background and foreground, and the
+// loop keeps to real time. Needs a display (with-display.sh gives it one).
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/director/Director.h"
+#include "engine/event/EventDispatcher.h"
+#include "engine/render/Image.h"
+#include "engine/scene/Layer.h"
+#include "engine/window/Window.h"
+
+using namespace eng;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Seen {
+    std::vector<std::pair<TouchPhase, Vec2>> touches; // world points
+    std::vector<std::pair<int, bool>> keys;
+    int background = 0, foreground = 0;
+    Size window;
+};
+
+void push(SDL_Event e) {
+    SDL_PushEvent(&e);
+}
+
+SDL_Event mouseButton(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event mouseMotion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.state = SDL_BUTTON_LMASK;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+}
+
+SDL_Event windowEvent(Uint8 which) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = which;
+    return e;
+}
+
+SDL_Event key(Uint32 type, SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = sym;
+    return e;
+}
+
+// Lays out the game's frame like the game (fixed width on a tall frame),
+// listens to touches and keys, and at set times feeds the window events.
+class ProbeApp : public Application {
+  public:
+    explicit ProbeApp(Seen& seen) : seen_(seen) {}
+    bool applicationDidFinishLaunching() override {
+        Director* d = Director::getInstance();
+        d->getOpenGLView()->setDesignResolutionSize(640, 1136, ResolutionPolicy::FixedWidth);
+        Scene* scene = Scene::create();
+        Layer* layer = Layer::create();
+        scene->addChild(layer);
+        auto* touches = EventListenerTouchOneByOne::create();
+        touches->onTouchBegan = [this](Touch* t, Event*) {
+            seen_.touches.emplace_back(TouchPhase::Began, t->getLocation());
+            return true;
+        };
+        touches->onTouchMoved = [this](Touch* t, Event*) {
+            seen_.touches.emplace_back(TouchPhase::Moved, t->getLocation());
+        };
+        touches->onTouchEnded = [this](Touch* t, Event*) {
+            seen_.touches.emplace_back(TouchPhase::Ended, t->getLocation());
+        };
+        d->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touches, layer);
+        auto* keys = EventListenerKeyboard::create();
+        keys->onKeyPressed = [this](KeyCode k, Event*) {
+            seen_.keys.emplace_back(static_cast<int>(k), true);
+        };
+        keys->onKeyReleased = [this](KeyCode k, Event*) {
+            seen_.keys.emplace_back(static_cast<int>(k), false);
+        };
+        d->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, layer);
+        // The window shows the frame scaled: find where the frame's middle is.
+        layer->scheduleOnce(
+            [this](float) {
+                SDL_Window* w = SDL_GL_GetCurrentWindow();
+                int ww = 0, wh = 0;
+                SDL_GetWindowSize(w, &ww, &wh);
+                seen_.window = Size(static_cast<float>(ww), static_cast<float>(wh));
+                push(mouseButton(SDL_MOUSEBUTTONDOWN, ww / 2, wh / 2));
+                push(mouseMotion(ww / 2, wh / 4));
+                push(mouseButton(SDL_MOUSEBUTTONUP, ww / 2, wh / 4));
+            },
+            0.1, "touch");
+        layer->scheduleOnce(
+            [](float) {
+                push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+                push(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+            },
+            0.3, "focus");
+        layer->scheduleOnce(
+            [](float) {
+                push(key(SDL_KEYDOWN, SDLK_ESCAPE));
+                push(key(SDL_KEYUP, SDLK_ESCAPE));
+            },
+            0.4, "back");
+        d->runWithScene(scene);
+        return true;
+    }
+    void applicationDidEnterBackground() override {
+        ++seen_.background;
+        Director::getInstance()->stopAnimation();
+    }
+    void applicationWillEnterForeground() override {
+        ++seen_.foreground;
+        Director::getInstance()->startAnimation();
+    }
+
+  private:
+    Seen& seen_;
+};
+
+TEST(WindowLoop, EventsBecomeTouchesKeysAndFocusChangesInRealTime) {
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "no display for a window";
+    setenv("SDL_AUDIODRIVER", "dummy", 1); // silent, and no complaints from a machine without sound
+    fs::path shot = fs::temp_directory_path() / ("vestrimo-window-" + std::to_string(::getpid()) + ".png");
+    Seen seen;
+    RunnerOptions options;
+    options.frame = {1080, 2340};
+    WindowOptions window;
+    window.hidden = true;
+    window.seconds = 0.8;
+    window.screenshots = {{0.5, shot.string()}};
+    auto start = std::chrono::steady_clock::now();
+    int code = runWindowed(
+        options, [&] { return std::make_unique<ProbeApp>(seen); }, window);
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (code == 1 && seen.window.width == 0) GTEST_SKIP() << "no GL window could be opened";
+    EXPECT_EQ(code, 0);
+
+    // The press at the window's middle is the middle of the design area.
+    ASSERT_EQ(seen.touches.size(), 3u);
+    EXPECT_EQ(seen.touches[0].first, TouchPhase::Began);
+    EXPECT_NEAR(seen.touches[0].second.x, 320, 2);
+    EXPECT_NEAR(seen.touches[0].second.y, 2340 / 1.6875f / 2, 2);
+    EXPECT_EQ(seen.touches[1].first, TouchPhase::Moved);
+    EXPECT_EQ(seen.touches[2].first, TouchPhase::Ended);
+    EXPECT_NEAR(seen.touches[2].second.y, 2340 / 1.6875f * 3 / 4, 3);
+
+    EXPECT_EQ(seen.background, 1);
+    EXPECT_EQ(seen.foreground, 1);
+    EXPECT_EQ(seen.keys, (std::vector<std::pair<int, bool>>{{6, true}, {6, false}}));
+
+    // The screenshot is the frame itself, whatever the window's size.
+    Image png = readPng(shot.string());
+    std::error_code ec;
+    fs::remove(shot, ec);
+    EXPECT_EQ(png.width, 1080);
+    EXPECT_EQ(png.height, 2340);
+    EXPECT_LT(seen.window.width, 1080);
+    // 0.8 s of frames at the director's interval take about 0.8 s.
+    EXPECT_GE(wall, 0.7);
+}
+
+} // namespace

@@ -46,3 +46,31 @@ std::string formatNumber(double value, int decimals) {
 }
 
 }  // namespace eng
+
+namespace eng {
+
+std::string dumpValue(std::string_view value) {
+    bool plain = !value.empty();
+    for (char c : value) {
+        auto u = static_cast<unsigned char>(c);
+        if (c == ' ' || c == '"' || c == '\\' || u < 0x20 || u == 0x7F) plain = false;
+    }
+    if (plain) return std::string(value);
+    std::string out = "\"";
+    for (char c : value) {
+        auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace eng

@@ -34,4 +34,10 @@ public:
 // ("1.5", "2", "-0.25"); negative zero prints as "0".
 std::string formatNumber(double value, int decimals = 2);
 
+// A value as the dump writes it: as it stands, unless it is empty or holds a
+// blank, a quote, a backslash or a control character; then in double quotes
+// with `"` and `\` escaped by a backslash and control characters as \xNN, so
+// that it always stays one token on one line.
+std::string dumpValue(std::string_view value);
+
 }  // namespace eng

@@ -8,34 +8,6 @@
 
 namespace eng {
 
-namespace {
-// A dump value, quoted as the dump quotes names when it holds a blank, a
-// quote, a backslash or a control character, or is empty.
-std::string dumpQuoted(const std::string& v) {
-    bool plain = !v.empty();
-    for (char c : v) {
-        auto u = static_cast<unsigned char>(c);
-        if (c == ' ' || c == '"' || c == '\\' || u < 0x20 || u == 0x7F) plain = false;
-    }
-    if (plain) return v;
-    std::string out = "\"";
-    for (char c : v) {
-        auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20 || u == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-} // namespace
-
 ClippingNode* ClippingNode::create() {
     return createAutoreleased<ClippingNode>();
 }
@@ -52,7 +24,7 @@ ClippingNode::~ClippingNode() {
 
 std::string ClippingNode::dumpExtra() const {
     return std::string(" inverted=") + (inverted_ ? "1" : "0") + " alpha=" + formatNumber(alphaThreshold_) +
-           " stencil=" + (stencil_ ? dumpQuoted(stencil_->dumpName()) : std::string("-"));
+           " stencil=" + (stencil_ ? dumpValue(stencil_->dumpName()) : std::string("-"));
 }
 
 void ClippingNode::setStencil(Node* stencil) {

@@ -34,31 +34,6 @@ std::vector<std::string> splitLines(const std::string& text) {
     return out;
 }
 
-// A dump value, quoted as the dump quotes names when it holds a blank, a
-// quote, a backslash or a control character, or is empty.
-std::string dumpQuoted(const std::string& v) {
-    bool plain = !v.empty();
-    for (char c : v) {
-        auto u = static_cast<unsigned char>(c);
-        if (c == ' ' || c == '"' || c == '\\' || u < 0x20 || u == 0x7F) plain = false;
-    }
-    if (plain) return v;
-    std::string out = "\"";
-    for (char c : v) {
-        auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20 || u == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
 
 std::set<std::string>& reportedMissingFonts() {
     static std::set<std::string> names;
@@ -103,7 +78,7 @@ std::string Label::dumpName() const {
 }
 
 std::string Label::dumpExtra() const {
-    return " font=" + (fontFile_.empty() ? std::string("-") : dumpQuoted(fontFile_)) +
+    return " font=" + (fontFile_.empty() ? std::string("-") : dumpValue(fontFile_)) +
            " size=" + formatNumber(fontSize_);
 }
 

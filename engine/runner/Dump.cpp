@@ -9,15 +9,6 @@ namespace eng {
 
 namespace {
 
-bool needsQuotes(std::string_view v) {
-    if (v.empty()) return true;
-    for (char c : v) {
-        auto u = static_cast<unsigned char>(c);
-        if (c == ' ' || c == '"' || c == '\\' || u < 0x20 || u == 0x7F) return true;
-    }
-    return false;
-}
-
 std::string pair(float a, float b) {
     return formatNumber(a) + "," + formatNumber(b);
 }
@@ -29,26 +20,6 @@ void walk(const Node* node, int depth, std::vector<std::string>& out) {
 }
 
 } // namespace
-
-std::string dumpValue(std::string_view value) {
-    if (!needsQuotes(value)) return std::string(value);
-    std::string out = "\"";
-    for (char c : value) {
-        auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20 || u == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-    return out;
-}
 
 std::string dumpLine(const Node& node) {
     Rect box = node.getWorldBoundingBox();

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/Trace.h"
+
 namespace eng {
 
 class Node;
@@ -26,7 +28,7 @@ class Node;
 std::vector<std::string> dumpTree(const Node* root);
 // One node's line, without indentation.
 std::string dumpLine(const Node& node);
-// A value as dump writes it (quoted when needed, see above).
-std::string dumpValue(std::string_view value);
+// A value as dump writes it (quoted when needed, see above): eng::dumpValue
+// of engine/base/Trace.h.
 
 } // namespace eng

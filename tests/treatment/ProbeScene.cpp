@@ -1,0 +1,135 @@
+#include "tests/treatment/ProbeScene.h"
+
+#include <new>
+
+#include "engine/director/Director.h"
+#include "engine/scene/Sprite.h"
+#include "shell/Globals.h"
+
+using namespace eng;
+
+namespace probe {
+
+ProbeSetup defaultSetup() {
+    ProbeSetup s;
+    treatment::TreatmentParams& p = s.params;
+    p.backgroundPicture = "SSpaViewBg.png";
+    p.startLock = 1.2;
+    p.firstTrayCall = 0.5;
+    p.cells.count = 10;
+    p.bubble.blocks = 2;
+    p.clock.present = true;
+    p.arrows.count = 2;
+    p.snapshot.present = true;
+    s.tools = {
+        {"SpaToolPenal_1.png", {100, 120}, 0, std::nullopt},
+        {"SpaToolPenal_2.png", {300, 120}, 0, std::nullopt},
+        {"SpaToolPenal_3.png", {120, 130}, 0, std::nullopt},
+        {"SpaToolPenal_1.png", {160, 130}, 0, std::nullopt},
+        {"BackSpaToolPenal_17.png", {500, 140}, 0, std::nullopt},
+    };
+    for (int i = 0; i < 10; ++i)
+        s.cellPoints.push_back({200.f + 30 * static_cast<float>(i), 600});
+    return s;
+}
+
+bool ProbeLayer::init() {
+    if (!Layer::init()) return false;
+    GameLayerPositionX = setup_.contentOffset.x;
+    GameLayerPositionY = setup_.contentOffset.y;
+    Layer* content = frame.buildContentLayer(this);
+    frame.buildBackground();
+    Sprite* face = Sprite::create("SSpaViewCharcter.png");
+    face->setPosition(320, 400);
+    content->addChild(face);
+    Sprite* hair = Sprite::create("SSpaViewCharcterHair.png");
+    hair->setPosition(320, 865);
+    content->addChild(hair);
+    snapshotLayers = {face, hair};
+    if (setup_.params.snapshot.present) {
+        frame.buildSnapshotOverlay();
+        frame.buildDot();
+    }
+    frame.buildCells(setup_.cellPoints);
+    frame.buildTray(setup_.tools);
+    frame.buildCollider();
+    frame.buildArrows();
+    frame.buildHintHand();
+    frame.startFirstTrayCall([this] { pageChange(); });
+    frame.bindTouches(treatment::OneByOneHandlers{
+        [this](Touch* t, Event*) {
+            ++began;
+            lastContentPoint = frame.contentPoint(t);
+            return true;
+        },
+        [this](Touch*, Event*) { ++moved; },
+        [this](Touch*, Event*) { ++ended; },
+    });
+    return true;
+}
+
+void ProbeLayer::pageChange() {
+    ++page;
+    if (page == 1)
+        frame.tray.pageChangeUpTo(2, {}, [this] {
+            ++arrivals;
+            frame.tray.arm(1);
+        });
+    else if (page == 2)
+        frame.tray.pageChange({1, 2, 3, 4}, {5}, [this] {
+            ++arrivals;
+            frame.tray.arm(3);
+        });
+}
+
+namespace {
+
+class ProbeApp : public Application {
+  public:
+    ProbeApp(ProbeSetup setup, ProbeLayer** out) : setup_(std::move(setup)), out_(out) {}
+    bool applicationDidFinishLaunching() override {
+        Director* director = Director::getInstance();
+        director->getOpenGLView()->setDesignResolutionSize(640, 1136, ResolutionPolicy::FixedWidth);
+        director->setAnimationInterval(1.0 / 60);
+        screenSize = designResolutionSize;
+        Scene* scene = Scene::create();
+        auto* layer = new (std::nothrow) ProbeLayer(setup_);
+        if (!layer || !layer->init()) return false;
+        layer->autorelease();
+        scene->addChild(layer);
+        *out_ = layer;
+        director->runWithScene(scene);
+        return true;
+    }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+
+  private:
+    ProbeSetup setup_;
+    ProbeLayer** out_;
+};
+
+} // namespace
+
+Probe::Probe(ProbeSetup setup) {
+    resetGameGlobals();
+    harness = std::make_unique<testsupport::GameHarness>([this, setup]() -> std::unique_ptr<Application> {
+        return std::make_unique<ProbeApp>(setup, &layer);
+    });
+}
+
+void runTo(testsupport::GameHarness& game, double t) {
+    if (t > game.now()) game.advance(t - game.now());
+}
+
+std::vector<double> timesOf(const testsupport::GameHarness& game, std::string_view kind,
+                            std::string_view prefix, size_t from) {
+    std::vector<double> times;
+    const auto& trace = game.trace();
+    for (size_t i = from; i < trace.size(); ++i)
+        if (trace[i].kind == kind && std::string_view(trace[i].details).substr(0, prefix.size()) == prefix)
+            times.push_back(trace[i].time);
+    return times;
+}
+
+} // namespace probe

@@ -1,0 +1,76 @@
+#include "treatment/StepEnd.h"
+
+#include <utility>
+
+#include "engine/action/Actions.h"
+#include "engine/action/Ease.h"
+#include "engine/particle/ParticleSystem.h"
+#include "engine/scene/Sprite.h"
+#include "treatment/Sounds.h"
+#include "treatment/TreatmentParams.h"
+
+using namespace eng;
+
+namespace treatment {
+
+namespace {
+constexpr double kPanelExitTime = 0.3;
+constexpr double kEasedReturnTime = 0.5;
+} // namespace
+
+FiniteTimeAction* returnMotion(ReturnMotion motion, Vec2 home) {
+    switch (motion) {
+    case ReturnMotion::PanelExit:
+        return Spawn::create(CallFunc::create([] { playSound("Panel Exit.mp3"); }),
+                             MoveTo::create(kPanelExitTime, home));
+    case ReturnMotion::ExponentialIn:
+        return EaseExponentialIn::create(MoveTo::create(kEasedReturnTime, home));
+    case ReturnMotion::ExponentialInWithSound:
+        return Spawn::create(CallFunc::create([] { playSound("Tool Entry & Exit 1.mp3"); }),
+                             EaseExponentialIn::create(MoveTo::create(kEasedReturnTime, home)));
+    }
+    return MoveTo::create(0, home);
+}
+
+void sendHome(Sprite* tool, ReturnMotion motion, Vec2 home, std::function<void()> reset,
+              std::function<void()> advance, double advanceDelay) {
+    if (!tool) return;
+    tool->runAction(Sequence::create(returnMotion(motion, home), CallFunc::create(std::move(reset)),
+                                     DelayTime::create(advanceDelay), CallFunc::create(std::move(advance))));
+}
+
+void sendBack(Sprite* tool, ReturnMotion motion, Vec2 home, std::function<void()> reset) {
+    if (!tool) return;
+    tool->runAction(Sequence::create(returnMotion(motion, home), CallFunc::create(std::move(reset))));
+}
+
+void sparkleAt(ParticleSystem* particle, Vec2 point, const std::string& sound) {
+    if (particle) {
+        particle->setPosition(point);
+        particle->resetSystem();
+    }
+    playSound(sound);
+}
+
+void placeItem(Sprite* item, Vec2 rest, std::function<void()> settled) {
+    if (!item) return;
+    item->runAction(Sequence::create(MoveTo::create(0.2, rest), ScaleTo::create(0.1, 1.1f),
+                                     ScaleTo::create(0.1, 1.0f), CallFunc::create(std::move(settled))));
+}
+
+void tapOff(Sprite* item, Node* lockMarker, std::function<void()> first, std::function<void()> second,
+            const TapOffParams& params) {
+    if (!item) return;
+    item->setTag(0);
+    item->setOpacity(kIdleOpacity);
+    if (lockMarker) lockMarker->runAction(DelayTime::create(params.lock));
+    playSound(params.sound);
+    const Vec2 rest = item->getPosition();
+    item->runAction(Sequence::create(MoveBy::create(params.liftTime, Vec2{0, params.lift}),
+                                     MoveTo::create(params.dropTime, Vec2{rest.x, rest.y - params.drop}),
+                                     Hide::create(), CallFunc::create(std::move(first)),
+                                     DelayTime::create(params.secondDelay),
+                                     CallFunc::create(std::move(second))));
+}
+
+} // namespace treatment

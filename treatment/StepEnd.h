@@ -1,0 +1,62 @@
+// The action chains that end a hold: the step end's return (return motion,
+// reset callback, delay, advance callback), the release's return (return
+// motion, reset callback), the step sparkle, placing an item on its target
+// and taking a placed item off again (tap-off).
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/base/Geometry.h"
+
+namespace eng {
+class FiniteTimeAction;
+class Node;
+class ParticleSystem;
+class Sprite;
+} // namespace eng
+
+namespace treatment {
+
+enum class ReturnMotion {
+    // At once "Panel Exit.mp3" and a 0.3 s move to the home.
+    PanelExit,
+    // A 0.5 s move to the home with exponential-in easing.
+    ExponentialIn,
+    // The same, with "Tool Entry & Exit 1.mp3" at its start.
+    ExponentialInWithSound,
+};
+
+// The return motion towards `home` as one action.
+eng::FiniteTimeAction* returnMotion(ReturnMotion motion, eng::Vec2 home);
+
+// Step end: on `tool`, the return motion, `reset`, a delay of `advanceDelay`
+// and `advance`.
+void sendHome(eng::Sprite* tool, ReturnMotion motion, eng::Vec2 home, std::function<void()> reset,
+              std::function<void()> advance, double advanceDelay = 0.3);
+// Release: on `tool`, the return motion, then `reset`.
+void sendBack(eng::Sprite* tool, ReturnMotion motion, eng::Vec2 home, std::function<void()> reset);
+
+// Moves the particle to `point`, restarts it and plays `sound`.
+void sparkleAt(eng::ParticleSystem* particle, eng::Vec2 point, const std::string& sound = "Sparkle68.mp3");
+
+// Placing: a move to `rest` in 0.2 s, a scale to 1.1 in 0.1 s, back to 1.0
+// in 0.1 s, then `settled`.
+void placeItem(eng::Sprite* item, eng::Vec2 rest, std::function<void()> settled);
+
+struct TapOffParams {
+    double lock = 1.5;
+    std::string sound = "StampSound.mp3";
+    float lift = 20;
+    double liftTime = 0.1;
+    float drop = 600;
+    double dropTime = 0.7;
+    double secondDelay = 0.3;
+};
+// Tap-off: tag 0, opacity 254, input lock on `lockMarker`, the sound; then on
+// the item: up by `lift`, to `drop` below its resting point, hide, `first`,
+// a delay, `second`.
+void tapOff(eng::Sprite* item, eng::Node* lockMarker, std::function<void()> first,
+            std::function<void()> second, const TapOffParams& params = {});
+
+} // namespace treatment

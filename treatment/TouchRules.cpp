@@ -1,0 +1,130 @@
+#include "treatment/TouchRules.h"
+
+#include <algorithm>
+
+#include "engine/action/Actions.h"
+#include "engine/scene/Sprite.h"
+#include "treatment/Sounds.h"
+#include "treatment/TreatmentParams.h"
+
+using namespace eng;
+
+namespace treatment {
+
+namespace {
+constexpr int kWetFloor = 21;
+
+bool isDone(const Node* node) {
+    return node->getTag() == kDoneTag;
+}
+} // namespace
+
+Rect boxOf(const Node* node) {
+    return node ? node->getBoundingBox() : Rect{};
+}
+
+Rect boxAround(Vec2 point, Size size) {
+    return Rect{point.x - size.width / 2, point.y - size.height / 2, size.width, size.height};
+}
+
+Rect boxFrom(Vec2 corner, Size size) {
+    return Rect{corner, size};
+}
+
+bool boxesMeet(const Rect& a, const Rect& b) {
+    return a.intersectsRect(b);
+}
+
+int addOpacity(Node* node, int delta) {
+    node->setOpacity(std::clamp(node->getOpacity() + delta, 0, 255));
+    return node->getOpacity();
+}
+
+void soapRule(const std::vector<Sprite*>& cells, const Rect& collider, int step, int limit,
+              const CellCallback& finished, const CellCallback& hitOpen) {
+    for (size_t i = 1; i < cells.size(); ++i) {
+        Sprite* cell = cells[i];
+        if (!cell || isDone(cell) || !boxesMeet(cell->getBoundingBox(), collider)) continue;
+        if (hitOpen) hitOpen(static_cast<int>(i));
+        if (isDone(cell)) continue; // the hook may have ended the step
+        if (cell->getOpacity() <= limit) {
+            addOpacity(cell, step);
+        } else {
+            cell->setOpacity(255);
+            cell->setTag(kDoneTag);
+            if (finished) finished(static_cast<int>(i));
+        }
+    }
+}
+
+void showerRule(const std::vector<Sprite*>& foam, const std::vector<Sprite*>& drops, const Rect& collider,
+                int foamStep, int dropStep, const CellCallback& finished) {
+    const size_t n = std::min(foam.size(), drops.size());
+    for (size_t i = 1; i < n; ++i) {
+        Sprite* cell = foam[i];
+        if (!cell || !isDone(cell) || !boxesMeet(cell->getBoundingBox(), collider)) continue;
+        if (cell->getOpacity() >= kWetFloor) {
+            addOpacity(cell, -foamStep);
+            addOpacity(drops[i], dropStep);
+        } else {
+            cell->setOpacity(0);
+            cell->setTag(0);
+            drops[i]->setOpacity(255);
+            drops[i]->setTag(kDoneTag);
+            if (finished) finished(static_cast<int>(i));
+        }
+    }
+}
+
+void towelRule(const std::vector<Sprite*>& drops, const Rect& collider, int step,
+               const CellCallback& finished) {
+    for (size_t i = 1; i < drops.size(); ++i) {
+        Sprite* drop = drops[i];
+        if (!drop || !isDone(drop) || !boxesMeet(drop->getBoundingBox(), collider)) continue;
+        if (drop->getOpacity() >= kWetFloor) {
+            addOpacity(drop, -step);
+        } else {
+            drop->setOpacity(0);
+            drop->setTag(0);
+            if (finished) finished(static_cast<int>(i));
+        }
+    }
+}
+
+void markerRule(const std::vector<Sprite*>& drops, const Rect& collider, const CellCallback& finished) {
+    for (size_t i = 1; i < drops.size(); ++i) {
+        Sprite* drop = drops[i];
+        if (!drop || isDone(drop) || !boxesMeet(drop->getBoundingBox(), collider)) continue;
+        drop->setOpacity(0);
+        drop->setTag(kDoneTag);
+        if (finished) finished(static_cast<int>(i));
+    }
+}
+
+FadeResult fadeRule(Node* target, const Rect& box, const Rect& collider, int step, int floor) {
+    if (!target || isDone(target) || !boxesMeet(box, collider)) return FadeResult::Missed;
+    if (target->getOpacity() >= floor) {
+        addOpacity(target, -step);
+        return FadeResult::Faded;
+    }
+    return FadeResult::Finished;
+}
+
+bool RubSound::tryPlay(Sprite* collider) const {
+    if (!collider || collider->getOpacity() != 255) return false;
+    playSound(sound);
+    collider->setOpacity(waitOpacity);
+    collider->runAction(Sequence::create(DelayTime::create(delay), FadeTo::create(fade, 255)));
+    return true;
+}
+
+void hold(Vec2& touch, Sprite* tool, Sprite* collider, const HoldParams& params) {
+    if (params.yClamp && touch.y > *params.yClamp) touch.y = *params.yClamp;
+    if (tool) tool->setPosition(touch);
+    if (collider) {
+        collider->setScale(params.colliderScale);
+        collider->setPosition(touch + params.colliderOffset);
+    }
+}
+
+} // namespace treatment

@@ -1,0 +1,99 @@
+// The progress rules a held tool runs under the collider, the rub-sound
+// throttle and the hold (y clamp, tool and collider placement).
+//
+// Every hit test is a bounding box against a box (boxes that overlap or only
+// touch meet). Rules walk cells 1..N of an array (index 0 is the flag cell
+// and never counted) in order. When a cell is finished the rule calls
+// `finished(i)` at once, inside the walk: a scene counts it there and, when
+// the count reaches the step's threshold, runs the step end right away; the
+// walk then goes on over the cells the step end has forced to their end
+// state and finds nothing more to do.
+//
+// Opacities are 8-bit: every step is applied to the current value and
+// stored back clamped to 0..255.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/base/Geometry.h"
+
+namespace eng {
+class Node;
+class Sprite;
+} // namespace eng
+
+namespace treatment {
+
+using CellCallback = std::function<void(int index)>;
+
+// The node's bounding box in its parent's space.
+eng::Rect boxOf(const eng::Node* node);
+// A box of `size` centred on `point`.
+eng::Rect boxAround(eng::Vec2 point, eng::Size size);
+// A box of `size` whose lower-left corner is `corner`.
+eng::Rect boxFrom(eng::Vec2 corner, eng::Size size);
+bool boxesMeet(const eng::Rect& a, const eng::Rect& b);
+
+// Adds `delta` to the node's opacity, clamped to 0..255; the new opacity.
+int addOpacity(eng::Node* node, int delta);
+
+// Soap rule: a hit cell without the done tag gains `step` while its opacity
+// is at most `limit`; otherwise it becomes 255 with the done tag and is
+// finished. `hitOpen(i)` runs for every hit cell without the done tag before
+// the rule (where the soap's rub sound is tried).
+void soapRule(const std::vector<eng::Sprite*>& cells, const eng::Rect& collider, int step, int limit,
+              const CellCallback& finished, const CellCallback& hitOpen = {});
+// Shower rule: a hit foam cell with the done tag loses `foamStep` and its
+// drop gains `dropStep` while the foam is at least 21; otherwise the foam
+// becomes 0 with tag 0, the drop 255 with the done tag, and it is finished.
+void showerRule(const std::vector<eng::Sprite*>& foam, const std::vector<eng::Sprite*>& drops,
+                const eng::Rect& collider, int foamStep, int dropStep, const CellCallback& finished);
+// Towel rule: a hit drop with the done tag loses `step` while at least 21;
+// otherwise it becomes 0 with tag 0 and is finished.
+void towelRule(const std::vector<eng::Sprite*>& drops, const eng::Rect& collider, int step,
+               const CellCallback& finished);
+// Marker rule (paint steps): a hit drop without the done tag becomes 0 with
+// the done tag and is finished.
+void markerRule(const std::vector<eng::Sprite*>& drops, const eng::Rect& collider,
+                const CellCallback& finished);
+
+enum class FadeResult {
+    Missed,  // the box was not met, or the target is done
+    Faded,   // the target lost `step`
+    Finished // the target was below the floor: the caller finishes it
+};
+// Fade rule: when `box` meets the collider and `target` has no done tag,
+// the target loses `step` while its opacity is at least `floor`; the first
+// move that finds it below the floor reports Finished (the caller's steps
+// say what finishing does). `box` may belong to another sprite.
+FadeResult fadeRule(eng::Node* target, const eng::Rect& box, const eng::Rect& collider, int step, int floor);
+
+// The rub-sound throttle: while the collider's opacity is 255 and the caller
+// has seen its rub target under the collider, the sound plays, the collider
+// takes the waiting opacity and runs (delay, fade back to 255 in `fade`).
+// So the sound repeats at most every delay + fade seconds.
+struct RubSound {
+    std::string sound;
+    int waitOpacity = 254;
+    double delay = 0.5;
+    double fade = 0;
+    // Plays when the collider is ready; whether it played.
+    bool tryPlay(eng::Sprite* collider) const;
+};
+
+// How a held tool follows the finger.
+struct HoldParams {
+    // Upper bound of the touch point's y while held (none: follows freely).
+    std::optional<float> yClamp;
+    float colliderScale = 1;
+    eng::Vec2 colliderOffset;
+};
+
+// Clamps `touch` (the clamped value stays), puts the tool at it and the
+// collider at touch + offset with its scale.
+void hold(eng::Vec2& touch, eng::Sprite* tool, eng::Sprite* collider, const HoldParams& params);
+
+} // namespace treatment

@@ -1,6 +1,5 @@
 #include "navigation/LevelScreen.h"
 
-#include <new>
 #include <string>
 
 #include "engine/action/Actions.h"
@@ -13,6 +12,7 @@
 #include "navigation/LodingScreen.h"
 #include "navigation/MainScreen.h"
 #include "shell/Globals.h"
+#include "shell/SceneFactory.h"
 
 using namespace eng;
 
@@ -38,19 +38,7 @@ bool hits(Node* node, Vec2 point) {
 
 } // namespace
 
-Scene* LevelScreen::createScene() {
-    Scene* scene = Scene::create();
-    auto* layer = new (std::nothrow) LevelScreen();
-    if (layer) {
-        if (layer->init()) {
-            layer->autorelease();
-            scene->addChild(layer);
-        } else {
-            layer->release();
-        }
-    }
-    return scene;
-}
+Scene* LevelScreen::createScene() { return createSceneWithLayer<LevelScreen>(); }
 
 bool LevelScreen::init() {
     if (!Layer::init()) return false;

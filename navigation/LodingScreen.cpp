@@ -1,6 +1,5 @@
 #include "navigation/LodingScreen.h"
 
-#include <new>
 
 #include "engine/action/Actions.h"
 #include "engine/director/Director.h"
@@ -16,6 +15,7 @@
 #include "makeover/ShoppingView.h"
 #include "navigation/LevelScreen.h"
 #include "shell/Globals.h"
+#include "shell/SceneFactory.h"
 #include "shell/Zindrel.h"
 #include "spa/BackSpaView.h"
 #include "spa/BathSpaView.h"
@@ -28,19 +28,7 @@ namespace {
 constexpr const char* kTouchTimer = "setTouche";
 }
 
-Scene* LodingScreen::createScene() {
-    Scene* scene = Scene::create();
-    auto* layer = new (std::nothrow) LodingScreen();
-    if (layer) {
-        if (layer->init()) {
-            layer->autorelease();
-            scene->addChild(layer);
-        } else {
-            layer->release();
-        }
-    }
-    return scene;
-}
+Scene* LodingScreen::createScene() { return createSceneWithLayer<LodingScreen>(); }
 
 bool LodingScreen::init() {
     if (!Layer::init()) return false;

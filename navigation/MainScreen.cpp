@@ -1,6 +1,5 @@
 #include "navigation/MainScreen.h"
 
-#include <new>
 
 #include "engine/action/Actions.h"
 #include "engine/action/Ease.h"
@@ -14,6 +13,7 @@
 #include "shell/AppSettings.h"
 #include "shell/GameApp.h"
 #include "shell/Globals.h"
+#include "shell/SceneFactory.h"
 #include "shell/Zindrel.h"
 
 using namespace eng;
@@ -41,19 +41,7 @@ bool hits(Node* node, Vec2 point) {
 
 } // namespace
 
-Scene* MainScreen::createScene() {
-    Scene* scene = Scene::create();
-    auto* layer = new (std::nothrow) MainScreen();
-    if (layer) {
-        if (layer->init()) {
-            layer->autorelease();
-            scene->addChild(layer);
-        } else {
-            layer->release();
-        }
-    }
-    return scene;
-}
+Scene* MainScreen::createScene() { return createSceneWithLayer<MainScreen>(); }
 
 bool MainScreen::init() {
     if (!Layer::init()) return false;

@@ -11,28 +11,13 @@
 //   }
 #pragma once
 
-#include <new>
-
 #include "engine/scene/Layer.h"
+#include "shell/SceneFactory.h"
 
 class SettingPanel;
 
-// A new scene holding a new T after its set-up (T is a layer class with a
-// default constructor and init()). When T cannot be allocated or its set-up
-// fails, the scene is returned without it.
-template <class T> eng::Scene* createActivityScene() {
-    eng::Scene* scene = eng::Scene::create();
-    T* layer = new (std::nothrow) T();
-    if (layer) {
-        if (layer->init()) {
-            layer->autorelease();
-            scene->addChild(layer);
-        } else {
-            layer->release();
-        }
-    }
-    return scene;
-}
+// The scene of an activity class T (see createSceneWithLayer).
+template <class T> eng::Scene* createActivityScene() { return createSceneWithLayer<T>(); }
 
 // The panel's place among the scene layer's children: above the content.
 inline constexpr int kSettingPanelZ = 20;

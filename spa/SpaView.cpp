@@ -1,14 +1,13 @@
 #include "spa/SpaView.h"
 
 #include <cstdio>
-#include <new>
 
 #include "engine/action/Actions.h"
 #include "engine/particle/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 #include "navigation/SettingPanel.h"
 #include "shell/Globals.h"
-#include "treatment/Panel.h"
+#include "shell/ActivityScene.h"
 #include "treatment/Sounds.h"
 #include "treatment/StepEnd.h"
 
@@ -136,19 +135,7 @@ Action* blinkLoop() {
 
 // --- construction and set-up ---
 
-Scene* SpaView::createScene() {
-    Scene* scene = Scene::create();
-    auto* layer = new (std::nothrow) SpaView();
-    if (layer) {
-        if (layer->init()) {
-            layer->autorelease();
-            scene->addChild(layer);
-        } else {
-            layer->release();
-        }
-    }
-    return scene;
-}
+Scene* SpaView::createScene() { return createSceneWithLayer<SpaView>(); }
 
 treatment::TreatmentParams SpaView::frameParams() {
     treatment::TreatmentParams p;
@@ -196,7 +183,7 @@ const std::vector<Vec2>& SpaView::cellPoints() {
 bool SpaView::init() {
     if (!Layer::init()) return false;
 
-    settingPanel = treatment::attachPanel(this);
+    settingPanel = attachSettingPanel(this);
     contentLayer = frame.buildContentLayer(this);
     backgroundSprite = frame.buildBackground();
 
@@ -299,7 +286,7 @@ void SpaView::ToolMoveEffect() {
         tray.pageChangeUpTo(19, {20, 21, 22, 23, 24, 25, 26}, [this] { armTool(18); });
         break;
     case 18:
-        tray.pageChangeUpTo(19, {}, [this] { treatment::endLevel(settingPanel); });
+        tray.pageChangeUpTo(19, {}, [this] { finishLevel(settingPanel); });
         break;
     default:
         break;
@@ -325,8 +312,8 @@ void SpaView::UpdateClockTime() {
 void SpaView::clockClosed() {
     switch (clockKind) {
     case 1:
-        treatment::showPanel(settingPanel);
-        treatment::praise(settingPanel);
+        showSettingPanel(settingPanel);
+        praiseStep(settingPanel);
         noseDirtSprite->setVisible(false);
         frame.hintHand.tapHint(kNoseTapHint, [this] {
             Sprite* strip = frame.tray.tool(15);
@@ -335,8 +322,8 @@ void SpaView::clockClosed() {
         });
         break;
     case 2:
-        treatment::showPanel(settingPanel);
-        treatment::praise(settingPanel);
+        showSettingPanel(settingPanel);
+        praiseStep(settingPanel);
         frame.hintHand.tapHint(kSliceTapHint, [this] {
             for (int tool : {16, 17}) {
                 frame.tray.tool(tool)->setOpacity(kActiveOpacity);
@@ -402,7 +389,7 @@ bool SpaView::onTouchBegan(Touch* touch, Event*) {
     if (tool == 0) return true;
     Sprite* sprite = frame.tray.tool(tool);
     frame.hintHand.stop();
-    treatment::hidePanel(settingPanel);
+    hideSettingPanel(settingPanel);
     if ((tool == 15 || tool == 16 || tool == 17) && sprite->getTag() == kTapOffTag) {
         if (tool == 15)
             tapOffNoseStrip();
@@ -524,7 +511,7 @@ void SpaView::onTouchEnded(Touch* touch, Event*) {
 
 void SpaView::releaseTool(int tool) {
     if (!(eyesShut && keepsEyesShut(tool))) openEyes();
-    treatment::showPanel(settingPanel);
+    showSettingPanel(settingPanel);
     arrowSprite->setVisible(false);
     secondArrowSprite->setVisible(false);
     stopAllSounds();
@@ -571,8 +558,8 @@ void SpaView::stepSparkle(Vec2 point) {
 }
 
 void SpaView::stepDone() {
-    treatment::showPanel(settingPanel);
-    treatment::praise(settingPanel);
+    showSettingPanel(settingPanel);
+    praiseStep(settingPanel);
 }
 
 // --- steps 0 to 11: wash and masks ---
@@ -841,7 +828,7 @@ void SpaView::tapOffNoseStrip() {
     treatment::tapOff(
         frame.tray.tool(15), backgroundSprite,
         [this] {
-            treatment::showPanel(settingPanel);
+            showSettingPanel(settingPanel);
             stopAllSounds();
             treatment::sparkleAt(spotSparkleParticle, noseDirtSprite->getPosition());
         },
@@ -888,7 +875,7 @@ void SpaView::tapOffSlice(int tool) {
         },
         [this] {
             if (doneCount != 2) return;
-            treatment::showPanel(settingPanel);
+            showSettingPanel(settingPanel);
             eyesShut = false;
             openEyes();
             step = 16;

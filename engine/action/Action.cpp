@@ -69,12 +69,16 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         target->retain();
         entries_.push_back(e);
     }
-    if (std::find(e->actions.begin(), e->actions.end(), action) != e->actions.end()) {
-        if (!action->removed) return;  // already running here
-        // Stopped earlier in this update and run again: it starts over in the
-        // place it still holds (a second place would step it twice a frame).
-        action->stop();
-    } else {
+    const bool held = holds(*e, action);
+    if (held && !action->removed && action->getTarget() == target) return;  // already running here
+    // An action runs on one node at a time: run here, it leaves the node it
+    // ran on. It is stopped there (a stop that a removal earlier in this
+    // update still owes it, or the end of its course on the other node); the
+    // other node's list lets go of it at the next compaction.
+    if (Node* previous = action->getTarget()) {
+        if (Entry* from = find(previous); from && holds(*from, action)) action->stop();
+    }
+    if (!held) {
         action->retain();
         e->actions.push_back(action);
     }
@@ -84,9 +88,17 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     action->startWithTarget(target);
 }
 
+bool ActionManager::holds(const Entry& e, const Action* a) {
+    return std::find(e.actions.begin(), e.actions.end(), a) != e.actions.end();
+}
+
+bool ActionManager::runsHere(const Entry& e, const Action* a) {
+    return !a->removed && a->getTarget() == e.target;
+}
+
 void ActionManager::markRemoved(Entry& e, Action* a) {
-    (void)e;
-    a->removed = true;
+    // One that has moved on to another node is not this node's to stop.
+    if (a->getTarget() == e.target) a->removed = true;
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
@@ -108,7 +120,7 @@ void ActionManager::removeAction(Action* action) {
 void ActionManager::removeActionByTag(int tag, Node* target) {
     if (Entry* e = find(target)) {
         for (Action* a : e->actions)
-            if (!a->removed && a->getTag() == tag) {
+            if (runsHere(*e, a) && a->getTag() == tag) {
                 markRemoved(*e, a);
                 break;
             }
@@ -127,14 +139,15 @@ void ActionManager::removeAllActionsByTag(int tag, Node* target) {
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
     if (Entry* e = find(target))
         for (Action* a : e->actions)
-            if (!a->removed && a->getTag() == tag) return a;
+            if (runsHere(*e, a) && a->getTag() == tag) return a;
     return nullptr;
 }
 
 size_t ActionManager::numberOfRunningActions(const Node* target) const {
     Entry* e = find(target);
     if (!e) return 0;
-    return static_cast<size_t>(std::count_if(e->actions.begin(), e->actions.end(), [](Action* a) { return !a->removed; }));
+    return static_cast<size_t>(
+        std::count_if(e->actions.begin(), e->actions.end(), [e](Action* a) { return runsHere(*e, a); }));
 }
 
 size_t ActionManager::totalActions() const {
@@ -152,7 +165,8 @@ void ActionManager::resumeTarget(Node* target) {
     if (Entry* e = find(target)) {
         if (!e->paused) return;
         e->paused = false;
-        for (Action* a : e->actions) a->startFrame = frame_;
+        for (Action* a : e->actions)
+            if (a->getTarget() == target) a->startFrame = frame_;
     }
 }
 
@@ -164,12 +178,14 @@ void ActionManager::removeAllActions() {
 
 void ActionManager::compact() {
     if (updating_ > 0) return;
-    std::vector<Action*> dropActions;
-    std::vector<Node*> dropTargets;
+    std::vector<std::pair<Action*, bool>> dropActions;  // and whether it stops
     std::vector<Entry*> dropEntries;
     for (Entry* e : entries_) {
-        auto it = std::stable_partition(e->actions.begin(), e->actions.end(), [](Action* a) { return !a->removed; });
-        dropActions.insert(dropActions.end(), it, e->actions.end());
+        auto it = std::stable_partition(e->actions.begin(), e->actions.end(),
+                                        [e](Action* a) { return runsHere(*e, a); });
+        // One that has moved on to another node is only let go of here.
+        for (auto d = it; d != e->actions.end(); ++d)
+            dropActions.emplace_back(*d, (*d)->getTarget() == e->target);
         e->actions.erase(it, e->actions.end());
         if (e->actions.empty()) e->dead = true;
     }
@@ -179,8 +195,8 @@ void ActionManager::compact() {
         return true;
     });
     // Release last: a release may destroy a node, whose destructor calls back here.
-    for (Action* a : dropActions) {
-        a->stop();
+    for (auto [a, stops] : dropActions) {
+        if (stops) a->stop();
         a->release();
     }
     for (Entry* e : dropEntries) {
@@ -215,11 +231,11 @@ void ActionManager::update(double dt) {
             RefPtr<Node> keepTarget(e->target);
             for (size_t j = 0; j < e->actions.size(); ++j) {
                 Action* a = e->actions[j];
-                if (a->removed || e->paused) continue;
+                if (!runsHere(*e, a) || e->paused) continue;
                 if (sweep > 0 && a->firstStepTaken) continue;
                 RefPtr<Action> keep(a);
                 if (stepAction(a, dt)) stepped = true;
-                if (!a->removed && a->isDone()) a->removed = true;
+                if (runsHere(*e, a) && a->isDone()) a->removed = true;
             }
         }
         if (!stepped) break;

@@ -119,6 +119,9 @@ private:
         bool dead = false;
     };
     Entry* find(const Node* target) const;
+    static bool holds(const Entry& e, const Action* a);
+    // Not removed, and not moved on to another node since.
+    static bool runsHere(const Entry& e, const Action* a);
     void markRemoved(Entry& e, Action* a);
     void compact();
     bool stepAction(Action* a, double dt);

@@ -213,6 +213,8 @@ void Repeat::update(double t) { advanceTo(t * getDuration()); }
 
 void Repeat::advanceTo(double elapsed) {
     if (!inner_ || times_ == 0) return;
+    // An easing's undershoot holds the start: there is no negative round.
+    if (!(elapsed > 0)) elapsed = 0;
     RefPtr<Repeat> keep(this);
     const double d = inner_->getDuration();
     auto finishRound = [&] {

@@ -128,15 +128,18 @@ void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch*
             bool claimed = false;
             if (phase == TouchPhase::Began) {
                 if (!eligible(l)) continue;
-                claimed = l->onTouchBegan ? l->onTouchBegan(touch, &event) : false;
+                // Through a copy: a handler may replace itself while it runs.
+                auto began = l->onTouchBegan;
+                claimed = began ? began(touch, &event) : false;
                 if (claimed) l->claimed_.insert(touch->getId());
             } else if (l->claimed_.count(touch->getId())) {
                 claimed = true;
                 if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) l->claimed_.erase(touch->getId());
                 if (eligible(l)) {
-                    if (phase == TouchPhase::Moved && l->onTouchMoved) l->onTouchMoved(touch, &event);
-                    if (phase == TouchPhase::Ended && l->onTouchEnded) l->onTouchEnded(touch, &event);
-                    if (phase == TouchPhase::Cancelled && l->onTouchCancelled) l->onTouchCancelled(touch, &event);
+                    auto handler = phase == TouchPhase::Moved   ? l->onTouchMoved
+                                   : phase == TouchPhase::Ended ? l->onTouchEnded
+                                                                : l->onTouchCancelled;
+                    if (handler) handler(touch, &event);
                 }
             }
             if (claimed && l->swallow_) {
@@ -150,10 +153,10 @@ void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch*
     for (auto& ref : order) {
         auto* l = dynamic_cast<EventListenerTouchAllAtOnce*>(ref.get());
         if (!l || !eligible(l)) continue;
-        const auto& handler = phase == TouchPhase::Began   ? l->onTouchesBegan
-                              : phase == TouchPhase::Moved ? l->onTouchesMoved
-                              : phase == TouchPhase::Ended ? l->onTouchesEnded
-                                                           : l->onTouchesCancelled;
+        auto handler = phase == TouchPhase::Began   ? l->onTouchesBegan
+                       : phase == TouchPhase::Moved ? l->onTouchesMoved
+                       : phase == TouchPhase::Ended ? l->onTouchesEnded
+                                                    : l->onTouchesCancelled;
         if (handler) handler(remaining, &event);
     }
 }
@@ -166,7 +169,7 @@ void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
     for (auto& ref : order) {
         auto* l = dynamic_cast<EventListenerKeyboard*>(ref.get());
         if (!l || !eligible(l)) continue;
-        const auto& handler = pressed ? l->onKeyPressed : l->onKeyReleased;
+        auto handler = pressed ? l->onKeyPressed : l->onKeyReleased;
         if (handler) handler(key, &event);
     }
 }

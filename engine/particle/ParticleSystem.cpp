@@ -15,6 +15,15 @@ uint32_t nextSeed(const std::string& name) {
     static uint32_t counter = 0;
     return static_cast<uint32_t>(std::hash<std::string>{}(name)) ^ (0x9E3779B9u * ++counter);
 }
+
+// The definition's picture: beside the definition file when it is there,
+// else by its bare name among the assets.
+std::string pictureFor(const std::string& definition, const std::string& picture) {
+    size_t slash = definition.find_last_of('/');
+    if (slash == std::string::npos) return picture;
+    std::string beside = definition.substr(0, slash + 1) + picture;
+    return AssetPaths::find(beside).empty() ? picture : beside;
+}
 }  // namespace
 
 ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
@@ -53,7 +62,8 @@ bool ParticleSystem::initWithConfig(const ParticleConfig& config, const std::str
     file_ = name;
     emitter_ = std::make_unique<Emitter>(config, nextSeed(name));
     setAnchorPoint({0.5f, 0.5f});
-    if (!config.textureFileName.empty()) texture_ = TextureCache::instance().addImage(config.textureFileName);
+    if (!config.textureFileName.empty())
+        texture_ = TextureCache::instance().addImage(pictureFor(name, config.textureFileName));
     return true;
 }
 

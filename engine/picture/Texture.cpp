@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -98,7 +99,11 @@ void TextureCache::loadTable() {
             if (!std::getline(row, name, '\t') || !std::getline(row, w, '\t') || !std::getline(row, h, '\t'))
                 continue;
             try {
-                table_[name] = Size(std::stof(w), std::stof(h));
+                Size size(std::stof(w), std::stof(h));
+                // A size must be a finite length: "inf" and "nan" read as numbers too.
+                if (std::isfinite(size.width) && std::isfinite(size.height) && size.width >= 0 &&
+                    size.height >= 0)
+                    table_[name] = size;
             } catch (...) {
                 // A bad row is skipped; the picture falls back to the default size.
             }

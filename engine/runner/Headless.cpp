@@ -192,8 +192,14 @@ int runHeadless(const ProgramOptions& options, const std::string& gameAssets,
     if (!options.script.empty()) {
         std::ifstream file(options.script, std::ios::binary);
         std::string text;
-        if (file) text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        if (!file || file.bad()) {
+        bool read = static_cast<bool>(file);
+        try {
+            // A read error (a folder given as the script, say) throws from the stream buffer.
+            if (read) text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        } catch (const std::exception&) {
+            read = false;
+        }
+        if (!read || file.bad()) {
             err << "vestrimo: cannot read script '" << options.script << "'\n";
             return 2;
         }

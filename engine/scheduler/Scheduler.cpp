@@ -85,7 +85,14 @@ bool Scheduler::isTargetPaused(const void* target) const {
 
 void Scheduler::compact() {
     if (updating_ > 0) return;
-    std::erase_if(timers_, [](const auto& t) { return t->removed; });
+    // Take the removed timers out first and destroy them once the list is
+    // whole again: a callback may hold the last reference to a node, whose
+    // destructor unschedules its own timers and so comes back in here.
+    std::vector<std::unique_ptr<Timer>> dropped;
+    for (auto& t : timers_)
+        if (t->removed) dropped.push_back(std::move(t));
+    if (dropped.empty()) return;
+    std::erase(timers_, nullptr);
 }
 
 void Scheduler::update(double dt) {

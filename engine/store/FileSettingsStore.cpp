@@ -136,6 +136,15 @@ void FileSettingsStore::load() {
 }
 
 bool FileSettingsStore::keepAside() {
+    // Only a file or a folder (or a link) is ours to move: a device, a FIFO or
+    // a socket named as the store (--store /dev/null, say) stays where it is,
+    // and the store is then never written.
+    struct stat info {};
+    if (::lstat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode) &&
+        !S_ISLNK(info.st_mode)) {
+        std::fprintf(stderr, "vestrimo: settings: %s is not a file; settings are not saved\n", path_.c_str());
+        return false;
+    }
     for (int n = 0; n < kMaxKeptAside; ++n) {
         const fs::path target =
             withSuffix(path_, n == 0 ? std::string(".corrupt") : ".corrupt." + std::to_string(n));

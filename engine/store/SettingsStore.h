@@ -63,7 +63,8 @@ class SettingsStore {
 // or does not parse reads as an empty store and is moved aside to
 // "<path>.corrupt" (or "<path>.corrupt.N" when that name is taken) so its
 // bytes are kept. Should moving it aside fail, later flushes try again and
-// refuse to overwrite it until it is out of the way.
+// refuse to overwrite it until it is out of the way. A device, FIFO or socket
+// at the path is never moved nor written over: such a store is not saved.
 //
 // The destructor does not flush: the game flushes after every write.
 class FileSettingsStore : public SettingsStore {

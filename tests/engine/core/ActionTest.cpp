@@ -546,6 +546,59 @@ TEST_F(ActionTest, TagsFindAndStopActions) {
     EXPECT_EQ(calls, 0);
 }
 
+// An action runs on one node at a time: run on another node, it leaves the
+// first one, also when that happens inside the action update.
+struct MoveOnCase {
+    const char* name;
+    bool fromCallback; // moved by a callback of another node's action
+    bool stopFirst;    // stopped on the first node just before
+    float movedBy;     // how far it has moved the second node 10 frames later
+};
+
+class MoveOnTest : public ActionTest, public ::testing::WithParamInterface<MoveOnCase> {};
+
+TEST_P(MoveOnTest, AnActionRunOnAnotherNodeLeavesTheFirst) {
+    const MoveOnCase& c = GetParam();
+    Scene* scene = runScene();
+    Node* first = Node::create();
+    Node* second = Node::create();
+    Node* caller = Node::create();
+    for (Node* n : {first, second, caller})
+        scene->addChild(n);
+    frames(1);
+    RefPtr<Action> move(MoveBy::create(1.0, {60, 0}));
+    first->runAction(move.get());
+    frames(10);
+    ASSERT_EQ(first->getPositionX(), 10.f);
+
+    float firstLeftAt = -1;
+    auto moveOn = [&, c] {
+        if (c.stopFirst) first->stopAction(move.get());
+        second->runAction(move.get());
+        firstLeftAt = first->getPositionX();
+    };
+    if (c.fromCallback)
+        caller->runAction(CallFunc::create(moveOn));
+    else
+        moveOn();
+    frames(10);
+    EXPECT_EQ(first->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(second->getNumberOfRunningActions(), 1u);
+    EXPECT_EQ(second->getActionByTag(Action::kInvalidTag), move.get());
+    EXPECT_EQ(first->getPositionX(), firstLeftAt) << "the first node no longer moves";
+    EXPECT_NEAR(second->getPositionX(), c.movedBy, 1e-4) << "stepped once a frame";
+    frames(60);
+    EXPECT_EQ(second->getPositionX(), 60.f);
+    EXPECT_EQ(second->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(first->getPositionX(), firstLeftAt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, MoveOnTest,
+                         ::testing::Values(MoveOnCase{"RunAgainElsewhere", false, false, 10},
+                                           MoveOnCase{"RunElsewhereInACallback", true, false, 9},
+                                           MoveOnCase{"StoppedThenRunElsewhereInACallback", true, true, 9}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ActionTest, RemovingAChildWithCleanupStopsItsActionsAndTimers) {
     Scene* scene = runScene();
     Node* parent = Node::create();

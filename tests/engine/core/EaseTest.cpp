@@ -152,5 +152,23 @@ TEST_F(EaseTest, OvershootingTintsHoldTheirChannelsInRange) {
     EXPECT_EQ(in->getColor(), (Color3B{255, 100, 0}));
 }
 
+TEST_F(EaseTest, AnEasedRepeatHoldsItsStartWhileTheCurveUndershoots) {
+    Scene* scene = runScene();
+    Node* node = Node::create();
+    scene->addChild(node);
+    auto* repeat = Repeat::create(MoveBy::create(0.1, {10, 0}), 10);
+    RefPtr<Repeat> keep(repeat);
+    node->runAction(EaseBackIn::create(repeat));
+    frames(16); // t = 0.25: the curve is at -0.064
+    EXPECT_EQ(repeat->roundsDone(), 0u);
+    EXPECT_EQ(node->getPositionX(), 0.f);
+    frames(30); // t = 0.75: at 0.1826 of the way, in the second round
+    EXPECT_EQ(repeat->roundsDone(), 1u);
+    EXPECT_NEAR(node->getPositionX(), 18.259, 1e-3);
+    frames(15);
+    EXPECT_EQ(repeat->roundsDone(), 10u);
+    EXPECT_NEAR(node->getPositionX(), 100, 1e-3);
+}
+
 } // namespace
 } // namespace coretest

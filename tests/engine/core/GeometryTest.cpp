@@ -162,6 +162,27 @@ TEST_F(NodeGeometryTest, SpritesAnchorAtTheirCentreAndPlainNodesAtTheirLowerLeft
     expectRect(n->getBoundingBox(), {100, 100, 30, 40});
 }
 
+TEST_F(NodeGeometryTest, StandInRowsWithoutAUsableSizeFallBackToTheDefault) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("vestrimo-standins-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "pictures.tsv") << "ok.png\t10\t20\n"
+                                        << "nan.png\tnan\t20\n"
+                                        << "inf.png\t10\tinf\n"
+                                        << "negative.png\t-10\t20\n"
+                                        << "word.png\twide\t20\n";
+    AssetPaths::setRoots({dir.string()});
+    TextureCache& cache = TextureCache::instance();
+    EXPECT_EQ(cache.standInSize("ok.png"), Size(10, 20));
+    for (const char* bad : {"nan.png", "inf.png", "negative.png", "word.png"})
+        EXPECT_EQ(cache.standInSize(bad), Size(64, 64)) << bad;
+    RefPtr<Sprite> sprite(Sprite::create("nan.png"));
+    EXPECT_EQ(sprite->getContentSize(), Size(64, 64));
+    sprite.reset();
+    AssetPaths::setRoots({});
+    fs::remove_all(dir);
+}
+
 struct ViewCase {
     const char* name;
     Size frame;

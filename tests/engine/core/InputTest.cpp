@@ -1,6 +1,9 @@
 // Draw order, the order in which touch listeners are served, swallowing,
 // who gets events at all, and frame pixels to world points.
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "engine/scene/DrawOrder.h"
 #include "tests/engine/core/CoreTest.h"
@@ -195,6 +198,105 @@ TEST_F(InputTest, KeysReachKeyboardListenersOutsideFades) {
     frames(1);
     EXPECT_EQ(log_, (Log{"down 6", "up 6"}));
 }
+
+// A handler may clear or replace itself while it runs (a one-shot button);
+// what it captured must outlive that call.
+Log* g_handlerLog = nullptr;
+struct Witness {
+    ~Witness() {
+        if (g_handlerLog) g_handlerLog->push_back("captures gone");
+    }
+};
+// What the handler does after clearing itself touches nothing it captured.
+void handlerDone() {
+    g_handlerLog->push_back("handler done");
+}
+
+struct SelfClearingCase {
+    const char* name;
+    std::function<void(EventDispatcher*, Node*)> install;
+    std::vector<TouchPhase> touches; // queued for touch 1; none: the back key is pressed
+};
+
+using OneByOne = EventListenerTouchOneByOne;
+auto claims = [](Touch*, Event*) { return true; };
+
+const SelfClearingCase kSelfClearing[] = {
+    {"TouchBegan",
+     [](EventDispatcher* d, Node* n) {
+         auto* l = OneByOne::create();
+         l->onTouchBegan = [l, w = std::make_shared<Witness>()](Touch*, Event*) {
+             l->onTouchBegan = nullptr;
+             handlerDone();
+             return true;
+         };
+         d->addEventListenerWithSceneGraphPriority(l, n);
+     },
+     {TouchPhase::Began}},
+    {"TouchMoved",
+     [](EventDispatcher* d, Node* n) {
+         auto* l = OneByOne::create();
+         l->onTouchBegan = claims;
+         l->onTouchMoved = [l, w = std::make_shared<Witness>()](Touch*, Event*) {
+             l->onTouchMoved = nullptr;
+             handlerDone();
+         };
+         d->addEventListenerWithSceneGraphPriority(l, n);
+     },
+     {TouchPhase::Began, TouchPhase::Moved}},
+    {"TouchEnded",
+     [](EventDispatcher* d, Node* n) {
+         auto* l = OneByOne::create();
+         l->onTouchBegan = claims;
+         l->onTouchEnded = [l, w = std::make_shared<Witness>()](Touch*, Event*) {
+             l->onTouchEnded = [](Touch*, Event*) {};
+             handlerDone();
+         };
+         d->addEventListenerWithSceneGraphPriority(l, n);
+     },
+     {TouchPhase::Began, TouchPhase::Ended}},
+    {"TouchesBegan",
+     [](EventDispatcher* d, Node* n) {
+         auto* l = EventListenerTouchAllAtOnce::create();
+         l->onTouchesBegan = [l, w = std::make_shared<Witness>()](const std::vector<Touch*>&, Event*) {
+             l->onTouchesBegan = nullptr;
+             handlerDone();
+         };
+         d->addEventListenerWithSceneGraphPriority(l, n);
+     },
+     {TouchPhase::Began}},
+    {"KeyPressed",
+     [](EventDispatcher* d, Node* n) {
+         auto* l = EventListenerKeyboard::create();
+         l->onKeyPressed = [l, w = std::make_shared<Witness>()](KeyCode, Event*) {
+             l->onKeyPressed = nullptr;
+             handlerDone();
+         };
+         d->addEventListenerWithSceneGraphPriority(l, n);
+     },
+     {}},
+};
+
+class SelfClearingTest : public InputTest, public ::testing::WithParamInterface<SelfClearingCase> {};
+
+TEST_P(SelfClearingTest, AHandlerThatClearsItselfFinishesBeforeItsCapturesGo) {
+    Log handlerLog;
+    g_handlerLog = &handlerLog;
+    Scene* scene = runScene();
+    Node* n = named(scene, "n");
+    frames(1);
+    GetParam().install(director_->getEventDispatcher(), n);
+    if (GetParam().touches.empty()) director_->queueKey(KeyCode::Back, true);
+    for (TouchPhase phase : GetParam().touches)
+        director_->queueTouch(phase, 1, {100, 100});
+    frames(1);
+    EXPECT_EQ(handlerLog, (Log{"handler done", "captures gone"}));
+    director_->getEventDispatcher()->removeAllEventListeners();
+    g_handlerLog = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, SelfClearingTest, ::testing::ValuesIn(kSelfClearing),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct FrameCase {
     const char* name;

@@ -1,5 +1,6 @@
 // Timers: remainders carried from frame to frame, delays, repeat counts and
 // unscheduling from inside a callback.
+#include <functional>
 #include <vector>
 
 #include "tests/engine/core/CoreTest.h"
@@ -165,6 +166,47 @@ TEST_F(TimerTest, TimerScheduledInACallbackWaitsForTheNextPass) {
     frames(3);
     EXPECT_EQ(log_, (Log{"outer @2", "inner @3"}));
 }
+
+// A callback may hold the last reference to a node; when its timer goes, that
+// node dies inside the scheduler and unschedules its own timers from there.
+struct HeldNodeCase {
+    const char* name;
+    // Ends the timer "hold" of `owner` (scheduled once after 0.1 s).
+    std::function<void(Node* owner)> end;
+};
+
+class HeldNodeTest : public TimerTest, public ::testing::WithParamInterface<HeldNodeCase> {};
+
+TEST_P(HeldNodeTest, DiesOnceWhenTheTimerHoldingItGoes) {
+    Node* owner = node();
+    RefPtr<Node> held(DyingNode::create(&log_, "held"));
+    held->schedule([](float) {}, "own", 1); // paused: the held node is in no scene
+    owner->scheduleOnce([keep = held](float) {}, 0.1, "hold");
+    owner->schedule([](float) {}, "other", 1);
+    const void* heldAddress = held.get();
+    held.reset();
+    AutoreleasePool::instance().drain();
+    ASSERT_TRUE(log_.empty()) << "the timer keeps the node alive";
+
+    GetParam().end(owner);
+    EXPECT_EQ(log_, (Log{"dead held"}));
+    Scheduler* scheduler = director_->getScheduler();
+    EXPECT_EQ(scheduler->timerCount(heldAddress), 0u);
+    EXPECT_FALSE(scheduler->isScheduled(owner, "hold"));
+    frames(2); // the scheduler still works
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, HeldNodeTest,
+    ::testing::Values(HeldNodeCase{"Unscheduled", [](Node* owner) { owner->unschedule("hold"); }},
+                      HeldNodeCase{"AllUnscheduled", [](Node* owner) { owner->unscheduleAllCallbacks(); }},
+                      HeldNodeCase{"RanOut",
+                                   [](Node*) {
+                                       for (int i = 0; i < 10; ++i)
+                                           Director::getInstance()->mainLoop(kFrame);
+                                   }},
+                      HeldNodeCase{"OwnerRemoved", [](Node* owner) { owner->removeFromParent(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace coretest

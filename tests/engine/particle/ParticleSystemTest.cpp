@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "engine/base/Trace.h"
@@ -85,6 +89,44 @@ TEST_F(ParticleSystemTest, FreeParticlesAreBornAtTheNodesWorldPosition) {
     p->setPositionType(ParticleSystem::PositionType::Relative);
     frames(1);
     EXPECT_EQ(p->emitter().sourcePosition(), Vec2(10, 20));
+}
+
+// A definition's picture is looked up beside the definition file, else among the assets.
+TEST_F(ParticleSystemTest, FindsItsPictureBesideItsDefinitionElseAmongTheAssets) {
+    namespace fs = std::filesystem;
+    fs::path root = fs::temp_directory_path() / ("particle-pictures-" + std::to_string(::getpid()));
+    fs::create_directories(root / "fx");
+    auto png = [](const fs::path& path, unsigned width, unsigned height) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = width;
+        image.height = height;
+        image.format = PNG_FORMAT_RGBA;
+        std::vector<png_byte> pixels(static_cast<size_t>(width) * height * 4, 255);
+        ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr), 0);
+    };
+    auto definition = [&](const std::string& name, const std::string& picture) {
+        std::ofstream(root / name) << "<plist version=\"1.0\"><dict><key>textureFileName</key>"
+                                   << "<string>/Users/designer/art/" << picture
+                                   << "</string></dict></plist>\n";
+    };
+    png(root / "fx" / "spark.png", 3, 2);
+    png(root / "glow.png", 5, 4);
+    definition("fx/Spark.plist", "spark.png");
+    definition("fx/Glow.plist", "glow.png");
+    AssetPaths::setRoots({root.string()});
+
+    auto* beside = ParticleSystem::create("fx/Spark.plist");
+    auto* atRoot = ParticleSystem::create("fx/Glow.plist");
+    ASSERT_NE(beside->getTexture(), nullptr);
+    ASSERT_NE(atRoot->getTexture(), nullptr);
+    EXPECT_FALSE(beside->getTexture()->missing());
+    EXPECT_EQ(beside->getTexture()->size(), Size(3, 2));
+    EXPECT_FALSE(atRoot->getTexture()->missing());
+    EXPECT_EQ(atRoot->getTexture()->size(), Size(5, 4));
+    for (const std::string& line : trace)
+        EXPECT_EQ(line.rfind("missing", 0), std::string::npos) << line;
+    fs::remove_all(root);
 }
 
 TEST_F(ParticleSystemTest, AutoRemoveOnFinish) {

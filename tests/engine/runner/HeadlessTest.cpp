@@ -126,6 +126,12 @@ TEST_F(HeadlessRun, ABadScriptStopsBeforeAnythingRuns) {
     EXPECT_EQ(run({"--script", (dir / "none.txt").string()}), 2);
     EXPECT_EQ(err, "vestrimo: cannot read script '" + (dir / "none.txt").string() + "'\n");
     EXPECT_EQ(launches, 0);
+
+    // A folder opens like a file but cannot be read.
+    fs::create_directories(dir / "folder");
+    EXPECT_EQ(run({"--script", (dir / "folder").string()}), 2);
+    EXPECT_EQ(err, "vestrimo: cannot read script '" + (dir / "folder").string() + "'\n");
+    EXPECT_EQ(launches, 0);
 }
 
 TEST_F(HeadlessRun, ScriptedRunPrintsTheTraceAndDumpsAfterTheirFrame) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -280,6 +281,21 @@ TEST_F(StoreFolder, SomethingOtherThanAFileAtThePathIsKeptAside) {
     store.flush();
     EXPECT_TRUE(store.lastFlushOk());
     EXPECT_TRUE(FileSettingsStore(file_).getBool("isMusicOn"));
+}
+
+TEST_F(StoreFolder, ADeviceOrFifoAtThePathIsNeitherMovedNorWrittenOver) {
+    // What `--store /dev/null` would do to the device, on a FIFO that any user can make.
+    ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+    FileSettingsStore store(file_);
+    EXPECT_EQ(store.loadResult(), FileSettingsStore::LoadResult::Corrupt);
+    EXPECT_TRUE(store.keptAsidePath().empty());
+    store.setBool("isMusicOn", true);
+    store.flush();
+    EXPECT_FALSE(store.lastFlushOk());
+    EXPECT_TRUE(store.getBool("isMusicOn")); // the game goes on with its values
+    EXPECT_TRUE(fs::is_fifo(file_));
+    EXPECT_FALSE(fs::exists(file_.string() + ".corrupt"));
+    EXPECT_FALSE(fs::exists(file_.string() + ".tmp"));
 }
 
 TEST_F(StoreFolder, InterruptedWriteLeavesTheOldContents) {

@@ -1,5 +1,7 @@
 #include "engine/director/Director.h"
 
+#include <cmath>
+
 #include "engine/base/Trace.h"
 
 namespace eng {
@@ -185,6 +187,7 @@ void Director::mainLoop(double dt) {
         return;
     }
     if (frames_ == 0) dt = 0;  // the first frame is the start of time
+    if (!std::isfinite(dt) || dt < 0) dt = 0;  // a broken clock moves nothing
     ++frames_;
     double y = dt - timeCarry_;
     double t = time_ + y;

@@ -1,9 +1,10 @@
 // Pictures by file name, and the texture cache.
 //
 // A picture is found on the asset search path (the game's assets folder, then
-// any folder added with `addSearchRoot`). Its size comes from its PNG header
-// when the file exists, else from the stand-in table "pictures.tsv" (name,
-// width, height) in the first root that has one, else 64 by 64. A picture
+// any folder added with `addRoot`; a later root wins). Its size comes from its
+// PNG header when the file exists, else from the stand-in tables
+// "pictures.tsv" (name, width, height) of all roots, a later root's row
+// winning, else 64 by 64. A picture
 // without a file is "missing": it is traced once as `missing picture NAME` and
 // drawn as a stand-in box; it never stops the game.
 #pragma once

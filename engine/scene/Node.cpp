@@ -74,19 +74,28 @@ void Node::setLocalZOrder(int z) {
 
 void Node::addChild(Node* child) { addChild(child, child ? child->localZ_ : 0); }
 
+bool Node::canAdopt(const Node* child) const {
+    if (!child || child->parent_) return false;
+    // A node cannot hold itself or one of its own ancestors (the tree would
+    // become a loop).
+    for (const Node* n = this; n; n = n->parent_)
+        if (n == child) return false;
+    return true;
+}
+
 void Node::addChild(Node* child, int localZ) {
-    if (!child || child == this || child->parent_) return;
+    if (!canAdopt(child)) return;
     insertChild(child, localZ);
 }
 
 void Node::addChild(Node* child, int localZ, int tag) {
-    if (!child || child == this || child->parent_) return;
+    if (!canAdopt(child)) return;
     child->tag_ = tag;
     insertChild(child, localZ);
 }
 
 void Node::addChild(Node* child, int localZ, const std::string& name) {
-    if (!child || child == this || child->parent_) return;
+    if (!canAdopt(child)) return;
     child->name_ = name;
     insertChild(child, localZ);
 }

@@ -134,7 +134,8 @@ public:
     float getGlobalZOrder() const { return globalZ_; }
     uint64_t getOrderOfArrival() const { return arrival_; }
 
-    // Tree.
+    // Tree. A child that already has a parent, or that is this node or one of
+    // its ancestors, is not added.
     void addChild(Node* child);
     void addChild(Node* child, int localZ);
     void addChild(Node* child, int localZ, int tag);
@@ -206,6 +207,7 @@ protected:
     virtual void childrenChanged() {}
 
 private:
+    bool canAdopt(const Node* child) const;
     void insertChild(Node* child, int localZ);
     void detachChild(Node* child, bool cleanup);
 

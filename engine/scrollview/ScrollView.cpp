@@ -35,7 +35,7 @@ bool ScrollView::initWithViewSize(Size viewSize, Node* container) {
     }
     container_->setAnchorPoint({0, 0});
     container_->setPosition(0, 0);
-    Node::addChild(container_);
+    Node::addChild(container_.get());
     setViewSize(viewSize);
 
     listener_ = EventListenerTouchOneByOne::create();

@@ -76,7 +76,7 @@ class ScrollView : public Layer {
     // The container's content size.
     void setContentSize(Size size) override;
     Size getContentSize() const;
-    Node* getContainer() const { return container_; }
+    Node* getContainer() const { return container_.get(); }
 
     // Children go into the container.
     void addChild(Node* child);
@@ -128,7 +128,7 @@ class ScrollView : public Layer {
     bool visibleInTree() const;
     void registerListener();
 
-    Node* container_ = nullptr; // a child
+    RefPtr<Node> container_; // a child, held so that it outlives a removal of the scroll view's children
     RefPtr<EventListenerTouchOneByOne> listener_;
     Size viewSize_;
     Direction direction_ = Direction::Both;

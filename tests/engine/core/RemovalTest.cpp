@@ -1,5 +1,8 @@
 // Removing nodes, actions and timers while the engine is walking them. These
 // are the cases to run under the address sanitizer.
+#include <cmath>
+#include <limits>
+
 #include "tests/engine/core/CoreTest.h"
 
 namespace coretest {
@@ -21,6 +24,38 @@ class RemovalTest : public CoreTest {
         return n;
     }
 };
+
+// The tree never becomes a loop: a node cannot take itself or its own root
+// (the only ancestor without a parent) as a child.
+TEST_F(RemovalTest, ANodeCannotAdoptItselfOrItsAncestor) {
+    Node* parent = Node::create();
+    Node* kid = Node::create();
+    parent->addChild(kid);
+    kid->addChild(parent);
+    kid->addChild(kid);
+    EXPECT_EQ(parent->getParent(), nullptr);
+    EXPECT_EQ(kid->getChildrenCount(), 0u);
+    EXPECT_EQ(kid->getParent(), parent);
+}
+
+// A frame with a broken clock (not a number, infinite, negative) moves nothing
+// and does not hang the timers.
+TEST_F(RemovalTest, AFrameWithABrokenClockMovesNothing) {
+    Node* n = Node::create();
+    scene_->addChild(n);
+    int ticks = 0;
+    n->schedule([&](float) { ++ticks; }, "tick", 0.05);
+    n->runAction(MoveBy::create(1, Vec2{60, 0}));
+    frames(2);
+    const Vec2 before = n->getPosition();
+    for (double dt : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -1.0})
+        Director::getInstance()->mainLoop(dt);
+    EXPECT_EQ(n->getPosition(), before);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_TRUE(std::isfinite(Director::getInstance()->totalTime()));
+    frames(3);
+    EXPECT_EQ(ticks, 1);
+}
 
 TEST_F(RemovalTest, RemoveSelfFollowedByACallbackStillRunsTheCallback) {
     DyingNode* n = child("self");

@@ -97,6 +97,20 @@ TEST_F(ScrollViewTest, ViewContentAndContainer) {
     EXPECT_EQ(sv->getChildrenCount(), 1u);
 }
 
+// Removing the scroll view's own children takes its container out of the tree,
+// but the scroll view still holds it: scrolling afterwards is safe.
+TEST_F(ScrollViewTest, ContainerOutlivesARemovalOfTheViewsChildren) {
+    ScrollView* sv = ScrollView::create(Size{200, 100});
+    stage.layer->addChild(sv);
+    sv->setContentSize({600, 100});
+    Node* container = sv->getContainer();
+    static_cast<Node*>(sv)->removeAllChildren();
+    AutoreleasePool::instance().drain();
+    EXPECT_EQ(sv->getContainer(), container);
+    sv->setContentOffset({-50, 0});
+    EXPECT_EQ(sv->getContentOffset(), (Vec2{-50, 0}));
+}
+
 TEST_F(ScrollViewTest, GivenContainerIsUsedAsIs) {
     Node* content = Node::create();
     content->setContentSize({900, 50});

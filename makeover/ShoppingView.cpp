@@ -17,10 +17,7 @@ bool ShoppingView::init() {
     // and skips every panel call.
     settingPanel = attachSettingPanel(this);
 
-    contentLayer = Layer::create();
-    contentLayer->setScale(1);
-    contentLayer->setPosition(GameLayerPositionX, GameLayerPositionY);
-    addChild(contentLayer);
+    contentLayer = addContentLayer(this);
 
     backgroundSprite = Sprite::create("ShoppingBg_0.png");
     backgroundSprite->setPosition(320, 568);

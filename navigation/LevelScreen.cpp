@@ -52,10 +52,7 @@ bool LevelScreen::init() {
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener,
                                                                                           this);
 
-    contentLayer = Layer::create();
-    contentLayer->setScale(1);
-    contentLayer->setPosition(GameLayerPositionX, GameLayerPositionY);
-    addChild(contentLayer);
+    contentLayer = addContentLayer(this);
 
     levelTitle = Sprite::create(titlePicture(LevelInt));
     levelTitle->setPosition(310, 965);

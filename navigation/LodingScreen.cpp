@@ -40,10 +40,7 @@ bool LodingScreen::init() {
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener,
                                                                                           this);
 
-    contentLayer = Layer::create();
-    contentLayer->setScale(1);
-    contentLayer->setPosition(GameLayerPositionX, GameLayerPositionY);
-    addChild(contentLayer);
+    contentLayer = addContentLayer(this);
 
     bgSprite = Sprite::create("LodingScreenBg.png");
     bgSprite->setPosition(320, 568);

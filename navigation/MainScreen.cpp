@@ -58,10 +58,7 @@ bool MainScreen::init() {
     touchListener->onTouchesEnded = [this](const std::vector<Touch*>& t, Event* e) { onTouchesEnded(t, e); };
     dispatcher->addEventListenerWithSceneGraphPriority(touchListener, this);
 
-    contentLayer = Layer::create();
-    contentLayer->setScale(1);
-    contentLayer->setPosition(GameLayerPositionX, GameLayerPositionY);
-    addChild(contentLayer);
+    contentLayer = addContentLayer(this);
 
     bgSprite = Sprite::create("MainScreenBg.png");
     bgSprite->setPosition(320, 568);

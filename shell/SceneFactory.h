@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/scene/Layer.h"
+#include "shell/Globals.h"
 
 // A new scene holding a new T after its set-up (T is a layer class with a
 // default constructor and init()). The layer is allocated without throwing,
@@ -22,4 +23,15 @@ template <class T> eng::Scene* createSceneWithLayer() {
         }
     }
     return scene;
+}
+
+// The content layer of a full-screen scene: a child layer of `sceneLayer` at
+// scale 1 and at (GameLayerPositionX, GameLayerPositionY), which centres the
+// design area in the visible area; the scene's design-space nodes go in it.
+inline eng::Layer* addContentLayer(eng::Layer* sceneLayer) {
+    eng::Layer* content = eng::Layer::create();
+    content->setScale(1);
+    content->setPosition(GameLayerPositionX, GameLayerPositionY);
+    sceneLayer->addChild(content);
+    return content;
 }

@@ -17,10 +17,7 @@ bool BathSpaView::init() {
     // and skips every panel call.
     settingPanel = attachSettingPanel(this);
 
-    contentLayer = Layer::create();
-    contentLayer->setScale(1);
-    contentLayer->setPosition(GameLayerPositionX, GameLayerPositionY);
-    addChild(contentLayer);
+    contentLayer = addContentLayer(this);
 
     backgroundSprite = Sprite::create("SpaView_Bg.png");
     backgroundSprite->setPosition(320, 568);

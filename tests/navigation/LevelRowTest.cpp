@@ -1,12 +1,13 @@
 // The whole row of levels: each level opened from the level map with a real
-// press on play, finished through its panel's three level-end operations (as
-// the scene calls them at its end), and left with a real press on the next
-// button; the loading scene's 3.3 s way to the next level, and the wrap from
-// level 11 back to level 1 with every done key cleared.
+// press on play, finished (the face spa by playing it with real touches, the
+// others through their panel's three level-end operations, as a scene calls
+// them at its end), and left with a real press on the next button; the loading scene's 3.3 s way to the next
+// level, and the wrap from level 11 back to level 1 with every done key cleared.
 #include <gtest/gtest.h>
 
 #include "navigation/LevelScreen.h"
 #include "tests/navigation/PanelTestKit.h"
+#include "tests/spa/SpaPlayer.h"
 
 using gametest::Game;
 using gametest::kTimeTolerance;
@@ -49,9 +50,17 @@ TEST(LevelRow, EveryLevelLeadsToTheNextAndTheRowStartsAgain) {
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(panel->getParent(), game->scene()->getChildren().front());
         EXPECT_FALSE(panel->nextButton->isVisible());
-        panel->OpenSettingPanel();
-        panel->ViewComplete();
-        panel->EnableNextButton();
+        if (level == 3) {
+            auto* view = gametest::runningLayer<SpaView>(*game);
+            ASSERT_NE(view, nullptr);
+            spatest::SpaPlayer player(*game, view);
+            ASSERT_TRUE(player.playTo(18));
+            ASSERT_TRUE(game->waitUntil([&] { return panel->nextButton->isVisible(); }, 3));
+        } else {
+            panel->OpenSettingPanel();
+            panel->ViewComplete();
+            panel->EnableNextButton();
+        }
         EXPECT_TRUE(store.getBool(viewDoneKey(level)));
         game->advance(1); // the fan is out
 

@@ -115,13 +115,13 @@ TEST(MainScreenMusic, StartsOncePerProcess) {
     // the title sets the first level again.
     advanceTo(game, 2);
     game->tap(game->worldCenter(picture(game, "MainScreenPlayBtn.png")));
-    ASSERT_TRUE(game->waitUntil([&] { return game->scene()->sceneName() == "LevelScreen"; }, 2));
+    ASSERT_TRUE(game->waitForScene("LevelScreen", 2));
     game->advance(1.5);
     game->tap(game->worldCenter(picture(game, "LevelScreenNext.png")));
     game->advance(1.5);
     EXPECT_EQ(LevelInt, 2);
     game->tap(game->worldCenter(picture(game, "SettingHome.png")));
-    ASSERT_TRUE(game->waitUntil([&] { return game->scene()->sceneName() == "MainScreen"; }, 2));
+    ASSERT_TRUE(game->waitForScene("MainScreen", 2));
     EXPECT_EQ(LevelInt, 1);
     game->advance(2);
     EXPECT_EQ(game->count("music", "play"), 1u);

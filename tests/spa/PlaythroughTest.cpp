@@ -17,38 +17,14 @@ using eng::Sprite;
 
 namespace {
 
-void tapPicture(testsupport::GameHarness& game, const std::string& picture) {
-    Node* node = game.findByPicture(picture);
-    ASSERT_NE(node, nullptr) << picture;
-    game.tap(testsupport::GameHarness::worldCenter(node));
-}
-
-bool waitForScene(testsupport::GameHarness& game, const std::string& name, double seconds) {
-    return game.waitUntil([&] { return game.scene() && game.scene()->sceneName() == name; }, seconds);
-}
-
 TEST(Playthrough, LevelThreeFromTheMapToTheNextLevel) {
     gametest::Game game;
     testsupport::GameHarness& h = *game;
     ASSERT_TRUE(h.launched());
 
-    // Title: play (its buttons answer after their entry).
-    ASSERT_TRUE(waitForScene(h, "MainScreen", 2));
-    h.advance(3);
-    tapPicture(h, "MainScreenPlayBtn.png");
-    ASSERT_TRUE(waitForScene(h, "LevelScreen", 5));
-    // The map shows level 1 in the middle; two steps right bring level 3.
-    h.advance(1.5);
-    for (int i = 0; i < 2; ++i) {
-        tapPicture(h, "LevelScreenNext.png");
-        h.advance(1.5);
-    }
-    ASSERT_NE(h.findByPicture("LevelIcon_3.png"), nullptr);
-    tapPicture(h, "LevelScreenPlay.png");
-    ASSERT_TRUE(waitForScene(h, "SpaView", 5));
-    EXPECT_EQ(LevelInt, 3);
-    auto* view = gametest::runningLayer<SpaView>(h);
+    SpaView* view = spatest::openFaceSpaFromTitle(h);
     ASSERT_NE(view, nullptr);
+    EXPECT_EQ(LevelInt, 3);
     EXPECT_FALSE(eng::SettingsStore::instance().getBool("IsViewDone_3"));
 
     const size_t levelStart = h.mark();
@@ -101,8 +77,8 @@ TEST(Playthrough, LevelThreeFromTheMapToTheNextLevel) {
     // Once the fan has spun out, the next button leads to level 4.
     h.advance(1.0);
     h.tap(testsupport::GameHarness::worldCenter(panel->nextButton));
-    ASSERT_TRUE(waitForScene(h, "LodingScreen", 2));
-    ASSERT_TRUE(waitForScene(h, "PadicureFrentView", 6));
+    ASSERT_TRUE(h.waitForScene("LodingScreen", 2));
+    ASSERT_TRUE(h.waitForScene("PadicureFrentView", 6));
     EXPECT_EQ(LevelInt, 4);
 }
 

@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "engine/scene/Sprite.h"
+#include "tests/shell/GameTestKit.h"
 #include "treatment/TreatmentParams.h"
 
 using eng::Node;
@@ -24,7 +27,31 @@ std::vector<Sprite*> toolSprites(SpaView* view) {
     return tools;
 }
 
+void tapPicture(testsupport::GameHarness& game, const std::string& picture) {
+    Node* node = game.findByPicture(picture);
+    ASSERT_NE(node, nullptr) << picture;
+    game.tap(testsupport::GameHarness::worldCenter(node));
+}
+
 } // namespace
+
+SpaView* openFaceSpaFromTitle(testsupport::GameHarness& game) {
+    // The title's buttons answer after their entry.
+    EXPECT_TRUE(game.waitForScene("MainScreen", 2));
+    game.advance(3);
+    tapPicture(game, "MainScreenPlayBtn.png");
+    if (!game.waitForScene("LevelScreen", 5)) return nullptr;
+    // The map shows level 1 in the middle; two steps right bring level 3.
+    game.advance(1.5);
+    for (int i = 0; i < 2; ++i) {
+        tapPicture(game, "LevelScreenNext.png");
+        game.advance(1.5);
+    }
+    EXPECT_NE(game.findByPicture("LevelIcon_3.png"), nullptr);
+    tapPicture(game, "LevelScreenPlay.png");
+    if (!game.waitForScene("SpaView", 5)) return nullptr;
+    return gametest::runningLayer<SpaView>(game);
+}
 
 Vec2 colliderOffset(int tool) {
     switch (tool) {

@@ -13,6 +13,11 @@ namespace spatest {
 // Where each tool's collider sits relative to the finger.
 eng::Vec2 colliderOffset(int tool);
 
+// From the title (just launched) into the face spa with real touches: the
+// title's play button once it answers, the level map's next arrow twice and
+// its play button, then the loading scene. The running face spa, or null.
+SpaView* openFaceSpaFromTitle(testsupport::GameHarness& game);
+
 class SpaPlayer {
   public:
     SpaPlayer(testsupport::GameHarness& game, SpaView* view);

@@ -30,22 +30,43 @@ bool GameHarness::waitUntil(const std::function<bool()>& done, double maxSeconds
     return runner_->runUntil(done, maxSeconds);
 }
 
+bool GameHarness::waitForScene(const std::string& name, double maxSeconds) {
+    return waitUntil([&] { return scene() && scene()->sceneName() == name; }, maxSeconds);
+}
+
+void GameHarness::record(std::string_view event) {
+    // 17 digits give back the very double (and so the very float of a point).
+    char time[32];
+    std::snprintf(time, sizeof time, "%.17g ", runner_->nextFrameTime());
+    script_.push_back(time + std::string(event));
+}
+
+void GameHarness::record(std::string_view verb, eng::Vec2 p) {
+    char point[64];
+    std::snprintf(point, sizeof point, " %.17g %.17g", static_cast<double>(p.x), static_cast<double>(p.y));
+    record(std::string(verb) + point);
+}
+
 void GameHarness::down(eng::Vec2 p) {
+    record("down", p);
     runner_->queueDown(p);
     runner_->advanceFrames(1);
 }
 
 void GameHarness::move(eng::Vec2 p) {
+    record("move", p);
     runner_->queueMove(p);
     runner_->advanceFrames(1);
 }
 
 void GameHarness::up(eng::Vec2 p) {
+    record("up", p);
     runner_->queueUp(p);
     runner_->advanceFrames(1);
 }
 
 void GameHarness::tap(eng::Vec2 p) {
+    record("tap", p);
     runner_->queueTap(p);
     runner_->advanceFrames(2);
 }
@@ -60,6 +81,7 @@ void GameHarness::drag(eng::Vec2 from, eng::Vec2 to, int moves) {
 }
 
 void GameHarness::back() {
+    record("key back");
     runner_->key(eng::KeyCode::Back);
     runner_->advanceFrames(1);
 }

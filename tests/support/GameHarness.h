@@ -55,6 +55,8 @@ class GameHarness {
     void frames(uint64_t n) { runner_->advanceFrames(n); }
     // Runs frames until `done()` holds or `maxSeconds` pass; whether it held.
     bool waitUntil(const std::function<bool()>& done, double maxSeconds);
+    // Runs frames until the running scene is named `name`; whether it came.
+    bool waitForScene(const std::string& name, double maxSeconds);
 
     // Touches at design points (world space), each followed by the frame that
     // delivers it.
@@ -68,6 +70,12 @@ class GameHarness {
     void drag(eng::Vec2 from, eng::Vec2 to, int moves);
     // The back key (press and release), then one frame.
     void back();
+
+    // Every touch and key given through the helpers above, as lines of a
+    // script for the headless program (see engine/runner/Script.h) that
+    // replays them at the same frames: `T tap X Y`, `T down X Y`, ...
+    // Times and points are written so that they read back exactly.
+    const std::vector<std::string>& script() const { return script_; }
 
     // The trace since launch.
     const std::vector<eng::TraceEvent>& trace() const { return trace_; }
@@ -106,7 +114,11 @@ class GameHarness {
     std::vector<std::string> dump() const { return runner_->dump(); }
 
   private:
+    void record(std::string_view event);
+    void record(std::string_view verb, eng::Vec2 p);
+
     std::vector<eng::TraceEvent> trace_;
+    std::vector<std::string> script_;
     std::unique_ptr<eng::Runner> runner_;
 };
 

@@ -1,0 +1,99 @@
+// The face spa through the headless program. A bot plays the level in
+// process, from the title to the next level, with real touches; every touch
+// it gives is written out as a script, and the program, run on that script
+// with --trace, must go the same way: the same trace, line for line, up to
+// the same frame.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "engine/scene/Sprite.h"
+#include "navigation/SettingPanel.h"
+#include "spa/SpaView.h"
+#include "tests/app/ProgramRun.h"
+#include "tests/shell/GameTestKit.h"
+#include "tests/spa/SpaPlayer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PlayedRun {
+    std::vector<std::string> script;
+    std::vector<std::string> trace;
+    double end = 0;
+};
+
+// The bot's way: into the face spa from the title, every step played, then
+// the next button once the fan is out, and a second of level 4.
+void playInProcess(PlayedRun& run) {
+    gametest::Game game;
+    testsupport::GameHarness& h = *game;
+    SpaView* view = spatest::openFaceSpaFromTitle(h);
+    ASSERT_NE(view, nullptr);
+    spatest::SpaPlayer player(h, view);
+    ASSERT_TRUE(player.playTo(18));
+    SettingPanel* panel = view->panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(h.waitUntil([&] { return panel->nextButton->isVisible(); }, 3));
+    h.advance(1);
+    h.tap(testsupport::GameHarness::worldCenter(panel->nextButton));
+    ASSERT_TRUE(h.waitForScene("PadicureFrentView", 6));
+    h.advance(1);
+    run.script = h.script();
+    run.trace = h.traceLines();
+    run.end = h.now();
+}
+
+bool has(const std::vector<std::string>& lines, const std::regex& pattern) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return std::regex_search(l, pattern); });
+}
+
+TEST(ScriptedPlay, TheProgramReplaysAPlayedFaceSpaFrameForFrame) {
+    PlayedRun played;
+    playInProcess(played);
+    if (HasFatalFailure()) return;
+    ASSERT_GT(played.script.size(), 100u);
+
+    const fs::path dir = fs::path(testing::TempDir()) / ("scripted-play-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path script = dir / "face_spa.txt";
+    {
+        std::ofstream out(script);
+        out << "# The face spa played by the test bot, from the title to level 4.\n";
+        for (const std::string& line : played.script)
+            out << line << '\n';
+    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.17g", played.end);
+    programtest::Result r = programtest::runProgram(
+        VESTRIMO_PROGRAM, {"--headless", "--trace", "--script", script.string(), "--seconds", seconds});
+    fs::remove_all(dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    // Trace lines only: whatever else the Java side prints is not the game's.
+    static const std::regex traceLine(R"(^[0-9]+\.[0-9]{3} )");
+    std::vector<std::string> traced;
+    for (const std::string& line : r.lines())
+        if (std::regex_search(line, traceLine)) traced.push_back(line);
+    const auto [ours, theirs] =
+        std::mismatch(traced.begin(), traced.end(), played.trace.begin(), played.trace.end());
+    EXPECT_TRUE(ours == traced.end() && theirs == played.trace.end())
+        << "the program's trace parts at line " << (ours - traced.begin()) + 1 << ": '"
+        << (ours == traced.end() ? "(end)" : *ours) << "' where the bot's run has '"
+        << (theirs == played.trace.end() ? "(end)" : *theirs) << "'";
+
+    // And that way is the level played to its end and left for the next.
+    for (const char* expected : {R"(^\S+ scene SpaView$)", R"(^\S+ store set IsViewDone_3 true$)",
+                                 R"(^\S+ effect play Kids Cheering Sound Effect\.mp3 )",
+                                 R"(^\S+ scene LodingScreen$)", R"(^\S+ scene PadicureFrentView$)"})
+        EXPECT_TRUE(has(traced, std::regex(expected))) << expected;
+}
+
+} // namespace

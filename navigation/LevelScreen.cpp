@@ -18,7 +18,6 @@ using namespace eng;
 
 namespace {
 
-constexpr const char* kTouchTimer = "setTouche";
 constexpr double kPressLock = 1.2;
 
 std::string iconPicture(int level) {
@@ -38,21 +37,16 @@ bool hits(Node* node, Vec2 point) {
 
 } // namespace
 
-Scene* LevelScreen::createScene() { return createSceneWithLayer<LevelScreen>(); }
+Scene* LevelScreen::createScene() {
+    return createSceneWithLayer<LevelScreen>();
+}
 
 bool LevelScreen::init() {
     if (!Layer::init()) return false;
     index = LevelInt;
     showLevelsFromIndex();
 
-    touchListener = EventListenerTouchAllAtOnce::create();
-    touchListener->onTouchesBegan = [this](const std::vector<Touch*>& t, Event* e) { onTouchesBegan(t, e); };
-    touchListener->onTouchesMoved = [this](const std::vector<Touch*>& t, Event* e) { onTouchesMoved(t, e); };
-    touchListener->onTouchesEnded = [this](const std::vector<Touch*>& t, Event* e) { onTouchesEnded(t, e); };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener,
-                                                                                          this);
-
-    contentLayer = addContentLayer(this);
+    setUpScreen();
 
     levelTitle = Sprite::create(titlePicture(LevelInt));
     levelTitle->setPosition(310, 965);
@@ -128,21 +122,6 @@ void LevelScreen::ReplaceScene() {
     Director::getInstance()->replaceScene(TransitionFade::create(0.5, LodingScreen::createScene()));
 }
 
-void LevelScreen::setTouche(float value) {
-    if (value != 0 && touchListener) touchListener->setEnabled(true);
-}
-
-void LevelScreen::setToucheOff(float seconds) {
-    if (touchListener) touchListener->setEnabled(false);
-    unschedule(kTouchTimer);
-    scheduleOnce([this](float dt) { setTouche(dt); }, seconds, kTouchTimer);
-}
-
-void LevelScreen::storeTouchPoint(const std::vector<Touch*>& touches) {
-    if (touches.empty()) return;
-    touchPoint = contentLayer->convertToNodeSpace(touches.back()->getLocation());
-}
-
 void LevelScreen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
     storeTouchPoint(touches);
     if (bgSprite->getNumberOfRunningActions() > 0) return;
@@ -182,13 +161,6 @@ void LevelScreen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
         LevelInt = centreLevel;
         centreIcon->runAction(squash(0.2, CallFunc::create([this] { ReplaceScene(); })));
     }
-}
-
-void LevelScreen::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
-    storeTouchPoint(touches);
-}
-void LevelScreen::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
-    storeTouchPoint(touches);
 }
 
 void LevelScreen::NextSlide() {

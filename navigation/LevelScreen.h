@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "engine/event/Event.h"
-#include "engine/scene/Layer.h"
+#include "shell/ScreenLayer.h"
 
 namespace eng {
 class ParticleSystem;
 class Sprite;
 } // namespace eng
 
-class LevelScreen : public eng::Layer {
+class LevelScreen : public ScreenLayer {
   public:
     static constexpr int kLevelCount = 11;
 
@@ -27,21 +27,13 @@ class LevelScreen : public eng::Layer {
     void TextureChange1();
     // Clears the done key of LevelInt and opens the loading scene.
     void ReplaceScene();
-    // One-shot timer target: enables the touch listener when value is not 0.
-    void setTouche(float value);
-    // Disables the touch listener and enables it again after `seconds`.
-    void setToucheOff(float seconds);
-
-    void onTouchesBegan(const std::vector<eng::Touch*>& touches, eng::Event* event);
-    void onTouchesMoved(const std::vector<eng::Touch*>& touches, eng::Event* event);
-    void onTouchesEnded(const std::vector<eng::Touch*>& touches, eng::Event* event);
+    void onTouchesBegan(const std::vector<eng::Touch*>& touches, eng::Event* event) override;
 
     // The level shown left and right of `index` (wrapping within 1..11).
     static int levelBefore(int index) { return index == 1 ? kLevelCount : index - 1; }
     static int levelAfter(int index) { return index == kLevelCount ? 1 : index + 1; }
 
   private:
-    void storeTouchPoint(const std::vector<eng::Touch*>& touches);
     void showLevelsFromIndex();
     void NextSlide();
     void PreviousSlide();
@@ -49,10 +41,7 @@ class LevelScreen : public eng::Layer {
     // to their slots re-textured.
     void slideIcons(int direction);
 
-    eng::Vec2 touchPoint;
     eng::Vec2 slots[5] = {{-756, 538}, {-222, 538}, {312, 538}, {846, 538}, {1380, 538}};
-    eng::EventListenerTouchAllAtOnce* touchListener = nullptr;
-    eng::Layer* contentLayer = nullptr;
     eng::Sprite* bgSprite = nullptr;
     eng::Sprite* leftIcon = nullptr;
     eng::Sprite* centreIcon = nullptr;

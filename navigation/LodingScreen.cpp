@@ -1,6 +1,5 @@
 #include "navigation/LodingScreen.h"
 
-
 #include "engine/action/Actions.h"
 #include "engine/director/Director.h"
 #include "engine/progress/ProgressTimer.h"
@@ -24,23 +23,14 @@
 
 using namespace eng;
 
-namespace {
-constexpr const char* kTouchTimer = "setTouche";
+Scene* LodingScreen::createScene() {
+    return createSceneWithLayer<LodingScreen>();
 }
-
-Scene* LodingScreen::createScene() { return createSceneWithLayer<LodingScreen>(); }
 
 bool LodingScreen::init() {
     if (!Layer::init()) return false;
 
-    touchListener = EventListenerTouchAllAtOnce::create();
-    touchListener->onTouchesBegan = [this](const std::vector<Touch*>& t, Event* e) { onTouchesBegan(t, e); };
-    touchListener->onTouchesMoved = [this](const std::vector<Touch*>& t, Event* e) { onTouchesMoved(t, e); };
-    touchListener->onTouchesEnded = [this](const std::vector<Touch*>& t, Event* e) { onTouchesEnded(t, e); };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener,
-                                                                                          this);
-
-    contentLayer = addContentLayer(this);
+    setUpScreen();
 
     bgSprite = Sprite::create("LodingScreenBg.png");
     bgSprite->setPosition(320, 568);
@@ -146,30 +136,4 @@ void LodingScreen::ReplaceView() {
     Scene* scene = createLevelScene(LevelInt);
     if (!scene) return;
     Director::getInstance()->replaceScene(TransitionFade::create(0.5, scene));
-}
-
-void LodingScreen::setTouche(float value) {
-    if (value != 0 && touchListener) touchListener->setEnabled(true);
-}
-
-void LodingScreen::setToucheOff(float seconds) {
-    if (touchListener) touchListener->setEnabled(false);
-    unschedule(kTouchTimer);
-    scheduleOnce([this](float dt) { setTouche(dt); }, seconds, kTouchTimer);
-}
-
-void LodingScreen::storeTouchPoint(const std::vector<Touch*>& touches) {
-    if (touches.empty()) return;
-    touchPoint = contentLayer->convertToNodeSpace(touches.back()->getLocation());
-}
-
-// The scene takes no input.
-void LodingScreen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
-    storeTouchPoint(touches);
-}
-void LodingScreen::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
-    storeTouchPoint(touches);
-}
-void LodingScreen::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
-    storeTouchPoint(touches);
 }

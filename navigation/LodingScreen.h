@@ -5,16 +5,13 @@
 // level it carries the advance to the next one, wrapping from 11 to 1.
 #pragma once
 
-#include <vector>
-
-#include "engine/event/Event.h"
-#include "engine/scene/Layer.h"
+#include "shell/ScreenLayer.h"
 
 namespace eng {
 class Sprite;
 } // namespace eng
 
-class LodingScreen : public eng::Layer {
+class LodingScreen : public ScreenLayer {
   public:
     static constexpr int kLevelCount = 11;
 
@@ -27,23 +24,12 @@ class LodingScreen : public eng::Layer {
     // fade; does nothing for a value outside 1 to 11.
     static void ReplaceView();
 
-    void setTouche(float value);
-    void setToucheOff(float seconds);
-
-    void onTouchesBegan(const std::vector<eng::Touch*>& touches, eng::Event* event);
-    void onTouchesMoved(const std::vector<eng::Touch*>& touches, eng::Event* event);
-    void onTouchesEnded(const std::vector<eng::Touch*>& touches, eng::Event* event);
-
   private:
-    void storeTouchPoint(const std::vector<eng::Touch*>& touches);
     // After the wait of a finished level: back to the map, or on to the next level.
     void EndOfWait();
 
-    eng::EventListenerTouchAllAtOnce* touchListener = nullptr;
-    eng::Layer* contentLayer = nullptr;
     eng::Sprite* bgSprite = nullptr;
     eng::Sprite* loadingIcon = nullptr;
     eng::Sprite* titleSprite = nullptr;
     eng::Sprite* walkerSprite = nullptr;
-    eng::Vec2 touchPoint;
 };

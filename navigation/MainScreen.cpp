@@ -1,6 +1,5 @@
 #include "navigation/MainScreen.h"
 
-
 #include "engine/action/Actions.h"
 #include "engine/action/Ease.h"
 #include "engine/audio/AudioPlayer.h"
@@ -20,7 +19,6 @@ using namespace eng;
 
 namespace {
 
-constexpr const char* kTouchTimer = "setTouche";
 constexpr const char* kButtonSound = "sound_30.mp3";
 
 unsigned playEffect(const char* file) {
@@ -41,7 +39,9 @@ bool hits(Node* node, Vec2 point) {
 
 } // namespace
 
-Scene* MainScreen::createScene() { return createSceneWithLayer<MainScreen>(); }
+Scene* MainScreen::createScene() {
+    return createSceneWithLayer<MainScreen>();
+}
 
 bool MainScreen::init() {
     if (!Layer::init()) return false;
@@ -52,13 +52,7 @@ bool MainScreen::init() {
     keyListener->onKeyReleased = [this](KeyCode key, Event* event) { onKeyReleased(key, event); };
     dispatcher->addEventListenerWithSceneGraphPriority(keyListener, this);
 
-    touchListener = EventListenerTouchAllAtOnce::create();
-    touchListener->onTouchesBegan = [this](const std::vector<Touch*>& t, Event* e) { onTouchesBegan(t, e); };
-    touchListener->onTouchesMoved = [this](const std::vector<Touch*>& t, Event* e) { onTouchesMoved(t, e); };
-    touchListener->onTouchesEnded = [this](const std::vector<Touch*>& t, Event* e) { onTouchesEnded(t, e); };
-    dispatcher->addEventListenerWithSceneGraphPriority(touchListener, this);
-
-    contentLayer = addContentLayer(this);
+    setUpScreen();
 
     bgSprite = Sprite::create("MainScreenBg.png");
     bgSprite->setPosition(320, 568);
@@ -127,16 +121,6 @@ void MainScreen::LoadBgMusic() {
     if (isMusicOn) AudioPlayer::instance().setBackgroundMusicVolume(0.5f);
 }
 
-void MainScreen::setTouche(float value) {
-    if (value != 0 && touchListener) touchListener->setEnabled(true);
-}
-
-void MainScreen::setToucheOff(float seconds) {
-    if (touchListener) touchListener->setEnabled(false);
-    unschedule(kTouchTimer);
-    scheduleOnce([this](float dt) { setTouche(dt); }, seconds, kTouchTimer);
-}
-
 void MainScreen::openStorePage() {
     openUrl(AppSettings::storePageUrl());
 }
@@ -193,13 +177,6 @@ void MainScreen::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
         playEffect(kButtonSound);
         rateUsButton->runAction(squash([] { openStorePage(); }));
     }
-}
-
-void MainScreen::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
-    storeTouchPoint(touches);
-}
-void MainScreen::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
-    storeTouchPoint(touches);
 }
 
 void MainScreen::popupButtonPressed(Sprite* button) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/event/Event.h"
-#include "engine/scene/Layer.h"
+#include "shell/ScreenLayer.h"
 
 namespace eng {
 class Label;
@@ -15,7 +15,7 @@ class ParticleSystem;
 class Sprite;
 } // namespace eng
 
-class MainScreen : public eng::Layer {
+class MainScreen : public ScreenLayer {
   public:
     static eng::Scene* createScene();
     bool init() override;
@@ -24,30 +24,21 @@ class MainScreen : public eng::Layer {
     void GameQuitOpen();
     // Starts the background music, once per process.
     void LoadBgMusic();
-    // One-shot timer target: enables the touch listener when value is not 0.
-    void setTouche(float value);
-    // Disables the touch listener and enables it again after `seconds`.
-    void setToucheOff(float seconds);
 
     void onKeyReleased(eng::KeyCode key, eng::Event* event);
-    void onTouchesBegan(const std::vector<eng::Touch*>& touches, eng::Event* event);
-    void onTouchesMoved(const std::vector<eng::Touch*>& touches, eng::Event* event);
-    void onTouchesEnded(const std::vector<eng::Touch*>& touches, eng::Event* event);
+    void onTouchesBegan(const std::vector<eng::Touch*>& touches, eng::Event* event) override;
 
     // The store page opened by the rate-us button.
     static void openStorePage();
 
   private:
     // The last touch in the content layer's space (quitLayer's while the popup is open).
-    void storeTouchPoint(const std::vector<eng::Touch*>& touches);
+    void storeTouchPoint(const std::vector<eng::Touch*>& touches) override;
     // Squash and hand the pressed popup button to its handler.
     void popupButtonPressed(eng::Sprite* button);
     void popupYes();
     void popupNo();
 
-    eng::Vec2 touchPoint;
-    eng::EventListenerTouchAllAtOnce* touchListener = nullptr;
-    eng::Layer* contentLayer = nullptr;
     eng::Sprite* bgSprite = nullptr;
     eng::Sprite* girlSprite = nullptr;
     eng::Sprite* eyeBlinkSprite = nullptr;

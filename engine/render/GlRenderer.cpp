@@ -447,6 +447,22 @@ void GlRenderer::applyBlend(BlendFunc blend) {
     currentBlend_ = blend;
 }
 
+void GlRenderer::uploadVertices(const std::vector<Vertex>& vertices) {
+    GlApi& gl = *gl_;
+    gl.BindBuffer(GL_ARRAY_BUFFER, vbo_);
+    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
+                  GL_STREAM_DRAW);
+    gl.EnableVertexAttribArray(kPosition);
+    gl.EnableVertexAttribArray(kTexCoord);
+    gl.EnableVertexAttribArray(kColor);
+    gl.VertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                           reinterpret_cast<const void*>(offsetof(Vertex, x)));
+    gl.VertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                           reinterpret_cast<const void*>(offsetof(Vertex, u)));
+    gl.VertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                           reinterpret_cast<const void*>(offsetof(Vertex, r)));
+}
+
 void GlRenderer::execute(const DrawList& list, const Target& target, float sx, float sy, float ox, float oy) {
     GlApi& gl = *gl_;
     gl.BindFramebuffer(GL_FRAMEBUFFER, target.fbo);
@@ -468,18 +484,7 @@ void GlRenderer::execute(const DrawList& list, const Target& target, float sx, f
     gl.StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
-    gl.BindBuffer(GL_ARRAY_BUFFER, vbo_);
-    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.vertices.size() * sizeof(Vertex)),
-                  list.vertices.data(), GL_STREAM_DRAW);
-    gl.EnableVertexAttribArray(kPosition);
-    gl.EnableVertexAttribArray(kTexCoord);
-    gl.EnableVertexAttribArray(kColor);
-    gl.VertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                           reinterpret_cast<const void*>(offsetof(Vertex, x)));
-    gl.VertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                           reinterpret_cast<const void*>(offsetof(Vertex, u)));
-    gl.VertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                           reinterpret_cast<const void*>(offsetof(Vertex, r)));
+    uploadVertices(list.vertices);
 
     // Clip levels: each owns one stencil bit; a level's content test is its
     // parent's test plus its own bit (set, or clear when inverted).
@@ -658,18 +663,7 @@ void GlRenderer::present(int width, int height) {
     gl.Disable(GL_BLEND);
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, frame_.color);
-    gl.BindBuffer(GL_ARRAY_BUFFER, vbo_);
-    gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quad.vertices.size() * sizeof(Vertex)),
-                  quad.vertices.data(), GL_STREAM_DRAW);
-    gl.EnableVertexAttribArray(kPosition);
-    gl.EnableVertexAttribArray(kTexCoord);
-    gl.EnableVertexAttribArray(kColor);
-    gl.VertexAttribPointer(kPosition, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                           reinterpret_cast<const void*>(offsetof(Vertex, x)));
-    gl.VertexAttribPointer(kTexCoord, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                           reinterpret_cast<const void*>(offsetof(Vertex, u)));
-    gl.VertexAttribPointer(kColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                           reinterpret_cast<const void*>(offsetof(Vertex, r)));
+    uploadVertices(quad.vertices);
     gl.DrawArrays(GL_TRIANGLES, 0, 6);
     gl.Enable(GL_BLEND);
 }

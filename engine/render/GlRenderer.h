@@ -86,6 +86,8 @@ class GlRenderer : public Renderer, private TextProvider {
     Image readPixels(const Target& target);
     void execute(const DrawList& list, const Target& target, float sx, float sy, float ox, float oy);
     void applyBlend(BlendFunc blend);
+    // Fills the vertex buffer and points the shader's attributes into it.
+    void uploadVertices(const std::vector<Vertex>& vertices);
     void evictText();
 
     TextProvider::Rendered text(const TextRequest& request) override;

@@ -11,15 +11,13 @@
 #include "navigation/LevelScreen.h"
 #include "tests/shell/GameTestKit.h"
 
+using gametest::advanceTo;
 using gametest::Game;
 using gametest::kTimeTolerance;
 using gametest::LaunchOptions;
+using gametest::picture;
 
 namespace {
-
-void advanceTo(Game& game, double t) {
-    game->advance(t - game->now());
-}
 
 // Runs the level map with LevelInt at `level`, and waits for its arrows.
 void openMap(Game& game, int level, bool waitForArrows = true) {
@@ -55,12 +53,6 @@ std::string titlePicture(Game& game) {
         return s && s->pictureName().rfind("LevelScreenText_", 0) == 0;
     });
     return n ? static_cast<eng::Sprite*>(n)->pictureName() : "";
-}
-
-eng::Node* picture(Game& game, const std::string& name) {
-    eng::Node* node = game->findByPicture(name);
-    EXPECT_NE(node, nullptr) << name;
-    return node;
 }
 
 std::vector<int> around(int level) {

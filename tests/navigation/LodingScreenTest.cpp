@@ -10,21 +10,13 @@
 #include "navigation/LodingScreen.h"
 #include "tests/shell/GameTestKit.h"
 
+using gametest::advanceTo;
 using gametest::Game;
 using gametest::kTimeTolerance;
 using gametest::LaunchOptions;
+using gametest::picture;
 
 namespace {
-
-void advanceTo(Game& game, double t) {
-    game->advance(t - game->now());
-}
-
-eng::Node* picture(Game& game, const std::string& name) {
-    eng::Node* node = game->findByPicture(name);
-    EXPECT_NE(node, nullptr) << name;
-    return node;
-}
 
 struct Opened {
     double t0;   // when the loading scene entered

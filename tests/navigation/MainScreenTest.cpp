@@ -12,21 +12,13 @@
 #include "navigation/MainScreen.h"
 #include "tests/shell/GameTestKit.h"
 
+using gametest::advanceTo;
 using gametest::Game;
 using gametest::kTimeTolerance;
 using gametest::LaunchOptions;
+using gametest::picture;
 
 namespace {
-
-void advanceTo(Game& game, double t) {
-    game->advance(t - game->now());
-}
-
-eng::Node* picture(Game& game, const std::string& name) {
-    eng::Node* node = game->findByPicture(name);
-    EXPECT_NE(node, nullptr) << name;
-    return node;
-}
 
 size_t effects(Game& game, const std::string& file, size_t from = 0) {
     return game->count("effect", "play " + file + " ", from);

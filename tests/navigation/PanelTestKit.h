@@ -16,6 +16,7 @@
 
 namespace paneltest {
 
+using gametest::advanceTo;
 using gametest::Game;
 
 // The activity scene classes by level, as the loading scene opens them.
@@ -24,10 +25,6 @@ inline const char* levelSceneName(int level) {
         "",         "BathSpaView", "HairSpaView", "SpaView",      "PadicureFrentView", "ManicureView",
         "NailVIew", "BackSpaView", "MakeupView",  "ShoppingView", "DressupView",       "DennerView"};
     return level >= 1 && level <= 11 ? names[level] : "";
-}
-
-inline void advanceTo(Game& game, double t) {
-    if (t > game->now()) game->advance(t - game->now());
 }
 
 // The panel of the running scene, or null.

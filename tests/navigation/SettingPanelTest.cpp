@@ -592,7 +592,8 @@ TEST(PanelHome, YesEndsTheLevelsLoopingSounds) {
     press(game, game->findByPicture("QuitBtn_1.png"));
     std::vector<std::string> effects;
     for (const eng::TraceEvent& e : game->since(mark))
-        if (e.kind == "effects" || e.kind == "effect") effects.push_back(e.kind + " " + e.details.substr(0, e.details.find(" loop")));
+        if (e.kind == "effects" || e.kind == "effect")
+            effects.push_back(e.kind + " " + e.details.substr(0, e.details.find(" loop")));
     ASSERT_GE(effects.size(), 2u);
     EXPECT_EQ(effects[0], "effects stop-all");
     EXPECT_EQ(effects[1], "effect play sound_30.mp3");

@@ -159,6 +159,18 @@ template <class T> T* runningLayer(testsupport::GameHarness& game) {
     return dynamic_cast<T*>(scene->getChildren().front());
 }
 
+// Runs the game to simulated time `t` (nothing when it is already past).
+inline void advanceTo(Game& game, double t) {
+    if (t > game->now()) game->advance(t - game->now());
+}
+
+// The sprite showing `name` in the running scene; a failure when there is none.
+inline eng::Node* picture(Game& game, const std::string& name) {
+    eng::Node* node = game->findByPicture(name);
+    EXPECT_NE(node, nullptr) << name;
+    return node;
+}
+
 inline constexpr double kFrame = 1.0 / 60;
 // Times in the trace are frame times: allow for half a frame.
 inline constexpr double kTimeTolerance = 0.5 / 60;

@@ -49,34 +49,34 @@ bool GameApp::applicationDidFinishLaunching() {
     eng::Director* director = eng::Director::getInstance();
     const eng::Size design = designResolutionSize;
 
-    // 1. The frame, before any design resolution is set.
+    // The frame, before any design resolution is set.
     eng::View* view = director->getOpenGLView();
     const eng::Size frame = view ? view->getFrameSize() : designResolutionSize;
     CurscreenSize = frame;
     deviceResolutionSize = frame;
     Device_Resosultion_Height = frame.height;
 
-    // 2. Aspects.
+    // Width over height, of the design and of the device.
     designResolutionScale = design.width / design.height;
     deviceResolutionScale = frame.width / frame.height;
 
-    // 3. The visible area along the axis on which the frame exceeds the design aspect.
+    // The visible area along the axis on which the frame exceeds the design aspect.
     if (designResolutionScale >= deviceResolutionScale)
         ViewResolutionSize.height = frame.height * (design.width / frame.width);
     else
         ViewResolutionSize.width = frame.width * (design.height / frame.height);
 
-    // 4. A view for the game (the platform names its window "vestrimo").
+    // A view for the game (the platform names its window "vestrimo").
     if (!view) {
         director->setOpenGLView(std::make_unique<eng::View>(frame));
         view = director->getOpenGLView();
     }
 
-    // 5.
+    // One frame every 1/60 s.
     director->setAnimationInterval(1.0 / 60);
 
     if (frame.width < frame.height) {
-        // 6. Portrait.
+        // Portrait.
         screenSize = design;
         if (designResolutionScale >= deviceResolutionScale) {
             // At or narrower than the design aspect: the design width fills the frame.
@@ -96,7 +96,7 @@ bool GameApp::applicationDidFinishLaunching() {
             ViewResolutionSize.height = design.height;
         }
     } else {
-        // 7. Landscape (and square): always wider than the design aspect. The
+        // Landscape (and square): always wider than the design aspect. The
         // design resolution stays the portrait one.
         screenSize = {design.height, design.width};
         isiPhoneX = true;
@@ -108,10 +108,10 @@ bool GameApp::applicationDidFinishLaunching() {
             LongdeviceScaleXDiff = kLongDeviceMargin;
     }
 
-    // 8.
+    // Pictures at their own size: no content scaling.
     director->setContentScaleFactor(1);
 
-    // 9. First launch: both switches on.
+    // First launch: both switches on.
     eng::SettingsStore& store = eng::SettingsStore::instance();
     if (!store.getBool("isGameLaunchFirstTime")) {
         store.setBool("isGameLaunchFirstTime", true);
@@ -120,13 +120,13 @@ bool GameApp::applicationDidFinishLaunching() {
         store.flush();
     }
 
-    // 10, 11. The saved switches.
+    // The saved switches.
     isMusicOn = store.getBool("isMusicOn");
     applyMusicVolume();
     isSoundOn = store.getBool("isSoundOn");
     applyEffectsVolume();
 
-    // 12, 13.
+    // The top banner, then the title.
     Zindrel::showBannerAdsTop();
     director->runWithScene(MainScreen::createScene());
     return true;

@@ -37,18 +37,22 @@ size_t descriptorLength(std::string_view s, size_t pos) {
     }
 }
 
+// A character as it is, or a control character as \xNN.
+void appendPlain(std::string& out, char c) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\x%02x", u);
+        out += buf;
+    } else {
+        out += c;
+    }
+}
+
 // Names go into the trace as they are, except for control characters, which would break the line.
 void appendName(std::string& out, std::string_view name) {
-    for (char c : name) {
-        auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
+    for (char c : name)
+        appendPlain(out, c);
 }
 
 void appendHead(std::string& out, std::string_view className, std::string_view method,
@@ -129,7 +133,6 @@ std::string quoteJavaString(std::string_view text) {
     out.reserve(text.size() + 2);
     out += '"';
     for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
         switch (c) {
         case '"':
             out += "\\\"";
@@ -147,13 +150,7 @@ std::string quoteJavaString(std::string_view text) {
             out += "\\t";
             break;
         default:
-            if (u < 0x20 || u == 0x7f) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\x%02x", u);
-                out += buf;
-            } else {
-                out += c;
-            }
+            appendPlain(out, c);
         }
     }
     out += '"';

@@ -40,7 +40,8 @@ class SettingPanel : public eng::Layer {
     virtual void onTouchMoved(eng::Touch* touch, eng::Event* event);
     virtual void onTouchEnded(eng::Touch* touch, eng::Event* event);
 
-    // The scenes touch only the next button's visibility and stop the stars.
+    // Open for the level's scene and its tests: the next button (its
+    // visibility) and the level-complete stars.
     eng::Sprite* nextButton = nullptr;
     eng::ParticleSystem* winnerStars = nullptr;
 

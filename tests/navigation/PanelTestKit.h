@@ -55,14 +55,6 @@ inline eng::Sprite* moreAppsButton(Game& game, SettingPanel* panel) {
         },
         panel));
 }
-// The empty sprite whose running actions lock the panel's input.
-inline eng::Sprite* lockSprite(SettingPanel* panel) {
-    for (eng::Node* child : panel->getChildren()) {
-        auto* s = dynamic_cast<eng::Sprite*>(child);
-        if (s && s->pictureName().empty()) return s;
-    }
-    return nullptr;
-}
 
 struct OpenedLevel {
     SettingPanel* panel = nullptr;

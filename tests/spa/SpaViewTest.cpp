@@ -40,13 +40,19 @@ TEST(SpaViewSetUp, BuildsTheSceneInItsStartState) {
     ASSERT_EQ(frame.content()->getParent(), view);
     EXPECT_EQ(frame.content()->getChildren().front(), frame.background());
     EXPECT_EQ(frame.background()->pictureName(), "SSpaViewBg.png");
-    // The tray: 26 sprites off screen to the right at 254.
+    // The tray: 26 sprites at their homes plus (1000, 0), off screen to the
+    // right, at 254.
     ASSERT_EQ(frame.tray.size(), 26);
+    static const Vec2 homes[27] = {{},         {76, 106},  {306, 126}, {539, 117}, {131, 162}, {316, 126},
+                                   {539, 117}, {131, 162}, {316, 126}, {539, 117}, {131, 162}, {316, 126},
+                                   {539, 117}, {165, 145}, {470, 160}, {125, 128}, {430, 130}, {472, 143},
+                                   {140, 175}, {440, 170}, {86, 152},  {86, 152},  {86, 152},  {470, 160},
+                                   {470, 160}, {150, 125}, {455, 125}};
     for (int k = 1; k <= 26; ++k) {
         SCOPED_TRACE(k);
-        EXPECT_GE(frame.tray.tool(k)->getPositionX(), 1076);
+        EXPECT_EQ(frame.tray.home(k), homes[k]);
+        EXPECT_EQ(frame.tray.tool(k)->getPosition(), homes[k] + Vec2(1000, 0));
         EXPECT_EQ(frame.tray.tool(k)->getOpacity(), 254);
-        EXPECT_EQ(frame.tray.tool(k)->getPosition(), frame.tray.home(k) + Vec2(1000, 0));
     }
     EXPECT_EQ(frame.tray.tool(4)->getLocalZOrder(), 1);
     EXPECT_EQ(frame.tray.tool(24)->getLocalZOrder(), 2);

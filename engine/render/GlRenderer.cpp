@@ -465,6 +465,12 @@ void GlRenderer::uploadVertices(const std::vector<Vertex>& vertices) {
 
 void GlRenderer::execute(const DrawList& list, const Target& target, float sx, float sy, float ox, float oy) {
     GlApi& gl = *gl_;
+    // A render texture drawn before anything was ever drawn into it gets its
+    // offscreen target now, before this target is bound: making one binds
+    // other framebuffers and state, which would lose the rest of this list.
+    for (const DrawCommand& cmd : list.commands)
+        if (cmd.type == DrawCommand::Type::Draw && cmd.texture.kind == TextureRef::Kind::Target)
+            textureFor(cmd.texture);
     gl.BindFramebuffer(GL_FRAMEBUFFER, target.fbo);
     gl.Viewport(0, 0, target.width, target.height);
     gl.UseProgram(program_);

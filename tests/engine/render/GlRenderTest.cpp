@@ -1,17 +1,20 @@
 // The renderer on a real GL context (Mesa's software GL under a private
 // Xvfb, or EGL without a display): frames are read back and checked by their
-// pixels. Without any GL context every test here skips and says why.
+// pixels. Without any GL context every test here skips and says why, unless
+// the private display is up (VESTRIMO_TEST_DISPLAY): then it fails.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -183,9 +186,22 @@ class GlRenderTest : public ::testing::Test {
     std::string why;
 };
 
+// Whether the project's test display is up, so that GL must work.
+bool displayPromised() {
+    const char* v = std::getenv("VESTRIMO_TEST_DISPLAY");
+    return v && std::string(v) == "1";
+}
+
+// Skips the test without GL, or fails it when GL was promised.
+#define SKIP_WITHOUT_GL(why)                                                                                 \
+    do {                                                                                                     \
+        if (displayPromised()) FAIL() << "no GL context on the test display: " << (why);                     \
+        GTEST_SKIP() << "no GL context: " << (why);                                                          \
+    } while (0)
+
 #define START_OR_SKIP(...)                                                                                   \
     do {                                                                                                     \
-        if (!start(__VA_ARGS__)) GTEST_SKIP() << "no GL context for the renderer: " << why;                  \
+        if (!start(__VA_ARGS__)) SKIP_WITHOUT_GL(why);                                                       \
     } while (0)
 
 // Stand-in boxes land where the view maps them, on a plain and a tall frame,
@@ -310,6 +326,32 @@ TEST_F(GlRenderTest, EraseStampsClearTheRenderTexture) {
     Vec2 hole = px({320, 300}), kept = px({320, 370});
     EXPECT_TRUE(near(pixel(f, hole.x, hole.y), kBg, 2));
     EXPECT_TRUE(near(pixel(f, kept.x, kept.y), {255, 0, 0}, 2));
+}
+
+// A render texture that nothing was ever drawn into gets its target the
+// first time a frame shows it; what that frame draws after it still lands.
+TEST_F(GlRenderTest, AFreshRenderTextureKeepsTheRestOfItsFrame) {
+    Sprite* box = nullptr;
+    START_OR_SKIP({640, 1136}, [&] {
+        Scene* scene = backgroundScene();
+        RenderTexture* rt = RenderTexture::create(100, 100);
+        rt->setPosition(320, 300);
+        scene->addChild(rt);
+        box = Sprite::create("box_a.png");
+        box->setPosition(320, 800);
+        scene->addChild(box);
+        return scene;
+    });
+    Image f = frameAfter(0);
+    Vec2 p = px({320 - 90, 800 - 40});
+    StandInColor c = standInColor("box_a.png");
+    float k = kStandInAlpha / 255.0f;
+    Rgb fill{static_cast<int>(c.r * k + kBg.r * (1 - k)), static_cast<int>(c.g * k + kBg.g * (1 - k)),
+             static_cast<int>(c.b * k + kBg.b * (1 - k))};
+    EXPECT_TRUE(near(pixel(f, p.x, p.y), fill, 4));
+    // The render texture itself is clear: the background shows through it.
+    Vec2 q = px({320, 300});
+    EXPECT_TRUE(near(pixel(f, q.x, q.y), kBg, 2));
 }
 
 TEST_F(GlRenderTest, RenderNowAppliesVisitsAtOnce) {
@@ -490,11 +532,114 @@ TEST(ProgramScreenshot, HeadlessRunWritesTheFrameAtItsSize) {
     std::error_code ec;
     fs::remove(file, ec);
     fs::remove(log, ec);
-    if (messages.find("cannot take screenshots") != std::string::npos)
-        GTEST_SKIP() << "the program found no GL context: " << messages;
+    if (messages.find("cannot take screenshots") != std::string::npos) SKIP_WITHOUT_GL(messages);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << messages;
     EXPECT_EQ(shot.width, 1080);
     EXPECT_EQ(shot.height, 2340);
+}
+
+// The game itself through the program: screenshots of the title and of a
+// level on two frame shapes, each checked for a few known stand-in boxes at
+// the places the same run's node dump gives them. Inside a box, near its
+// bottom corners, is its translucent fill over the picture beneath (or the
+// black frame); just outside, that picture alone.
+struct KnownBox {
+    std::string name, under; // under: the picture beneath, empty for the black frame
+};
+
+struct GameShot {
+    const char* what;
+    bool enterLevel; // play on the title, then on the level map
+    std::vector<KnownBox> boxes;
+};
+
+// A box's fill over `under`, as the renderer blends a premultiplied picture.
+Rgb overlay(const std::string& name, Rgb under) {
+    StandInColor c = standInColor(name);
+    float k = kStandInAlpha / 255.0f;
+    return {static_cast<int>(std::lround(c.r * k + under.r * (1 - k))),
+            static_cast<int>(std::lround(c.g * k + under.g * (1 - k))),
+            static_cast<int>(std::lround(c.b * k + under.b * (1 - k)))};
+}
+
+// The world box of the sprite showing `name` in a dump, if it is there.
+std::optional<Rect> dumpedBox(const std::string& dump, const std::string& name) {
+    std::istringstream in(dump);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("Sprite name=" + name + " ") == std::string::npos) continue;
+        size_t at = line.find(" box=");
+        float x, y, w, h;
+        if (at != std::string::npos &&
+            std::sscanf(line.c_str() + at, " box=%f,%f,%f,%f", &x, &y, &w, &h) == 4)
+            return Rect(x, y, w, h);
+    }
+    return std::nullopt;
+}
+
+TEST(ProgramScreenshot, TheTitleAndALevelShowTheirBoxesWhereTheDumpPutsThem) {
+    const GameShot shots[] = {
+        {"title",
+         false,
+         {{"RateUsBtn.png", "MainScreenBg.png"}, {"MainScreenCHarcter.png", "MainScreenBg.png"}}},
+        {"level 1", true, {{"SettingItem1.png", "SpaView_Bg.png"}, {"SpaView_Bg.png", ""}}},
+    };
+    const Size frames[] = {{640, 1136}, {1080, 2340}};
+    const fs::path dir = fs::temp_directory_path() / ("vestrimo-game-shots-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (Size frame : frames) {
+        const int fw = static_cast<int>(frame.width), fh = static_cast<int>(frame.height);
+        // Both frames are at least as tall as the design: the width fills them
+        // and the design area sits in the middle of the visible height.
+        const float scale = frame.width / 640, lift = (frame.height / scale - 1136) / 2;
+        for (const GameShot& shot : shots) {
+            SCOPED_TRACE(std::string(shot.what) + " on " + std::to_string(fw) + "x" + std::to_string(fh));
+            const fs::path script = dir / "script.txt", png = dir / "shot.png", out = dir / "out.txt";
+            {
+                std::ofstream file(script);
+                if (shot.enterLevel)
+                    file << "2.0 tap 155 " << 525 + lift << "\n3.5 tap 310 " << 120 + lift << "\n";
+            }
+            std::string command = std::string("'") + VESTRIMO_PROGRAM + "' --headless --frame " +
+                                  std::to_string(fw) + "x" + std::to_string(fh) + " --script '" +
+                                  script.string() + "' --seconds 7 --dump-at 6.9 --screenshot-at 6.9 '" +
+                                  png.string() + "' > '" + out.string() + "' 2>&1";
+            int status = std::system(command.c_str());
+            std::string output;
+            std::getline(std::ifstream(out), output, '\0');
+            if (output.find("cannot take screenshots") != std::string::npos) SKIP_WITHOUT_GL(output);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << output;
+            Image image = readPng(png.string());
+            ASSERT_EQ(image.width, fw);
+            ASSERT_EQ(image.height, fh);
+
+            for (const KnownBox& box : shot.boxes) {
+                SCOPED_TRACE(box.name);
+                std::optional<Rect> world = dumpedBox(output, box.name);
+                ASSERT_TRUE(world) << output;
+                Rgb beneath{0, 0, 0};
+                if (!box.under.empty()) beneath = overlay(box.under, beneath);
+                const Rgb fill = overlay(box.name, beneath);
+                // Frame pixels, top-left origin.
+                const float x0 = world->minX() * scale, x1 = world->maxX() * scale;
+                const float bottom = fh - world->minY() * scale;
+                const float inset = 8, outset = 4;
+                auto onFrame = [&](float x, float y) { return x >= 0 && y >= 0 && x < fw && y < fh; };
+                int checked = 0;
+                auto expectAt = [&](Vec2 p, Rgb want) {
+                    if (!onFrame(p.x, p.y)) return;
+                    ++checked;
+                    EXPECT_TRUE(near(pixel(image, p.x, p.y), want, 4)) << p.x << "," << p.y;
+                };
+                expectAt({x0 + inset, bottom - inset}, fill);
+                expectAt({x1 - inset, bottom - inset}, fill);
+                expectAt({x0 - outset, bottom - inset}, beneath);
+                expectAt({x0 + inset, bottom + outset}, beneath);
+                EXPECT_GE(checked, 2);
+            }
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 #endif
 

@@ -2,7 +2,10 @@
 # Runs a program that draws with OpenGL on a display of its own: a private
 # Xvfb with Mesa's software GL. Xvfb picks a free display number itself
 # (-displayfd), so tests can run side by side. Without Xvfb the program runs
-# with no display at all and falls back to EGL on Mesa (or skips).
+# with no display at all and falls back to EGL on Mesa (or skips). With the
+# private display up, VESTRIMO_TEST_DISPLAY=1 tells the tests that the
+# project's set-up is in place, so a GL context that cannot be had is a
+# failure, not a reason to skip.
 set -u
 export LIBGL_ALWAYS_SOFTWARE=1
 if ! command -v Xvfb >/dev/null 2>&1; then
@@ -28,7 +31,7 @@ fi
 unset WAYLAND_DISPLAY
 # The program runs in the background so that a stopped test (a time-out)
 # still takes its Xvfb down with it.
-DISPLAY=":$display" "$@" &
+DISPLAY=":$display" VESTRIMO_TEST_DISPLAY=1 "$@" &
 child=$!
 cleanup() {
     kill "$xvfb" 2>/dev/null

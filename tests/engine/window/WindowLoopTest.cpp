@@ -152,7 +152,13 @@ TEST(WindowLoop, EventsBecomeTouchesKeysAndFocusChangesInRealTime) {
     int code = runWindowed(
         options, [&] { return std::make_unique<ProbeApp>(seen); }, window);
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (code == 1 && seen.window.width == 0) GTEST_SKIP() << "no GL window could be opened";
+    if (code == 1 && seen.window.width == 0) {
+        // On the project's own test display a window must open.
+        const char* promised = std::getenv("VESTRIMO_TEST_DISPLAY");
+        if (promised && std::string(promised) == "1")
+            FAIL() << "no GL window could be opened on the test display";
+        GTEST_SKIP() << "no GL window could be opened";
+    }
     EXPECT_EQ(code, 0);
 
     // The press at the window's middle is the middle of the design area.

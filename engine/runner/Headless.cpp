@@ -81,6 +81,15 @@ class TemporaryFolder {
 WindowMain g_windowMain = nullptr;
 OffscreenDrawingFactory g_offscreenDrawing = nullptr;
 
+// The exit code the screenshots leave: 1 when one could not be written or
+// its time never came.
+int screenshotsResult(const OffscreenDrawing* drawing, std::ostream& err) {
+    if (!drawing) return 0;
+    if (drawing->untaken() > 0)
+        err << "vestrimo: " << drawing->untaken() << " screenshot(s) not taken: the run ended first\n";
+    return drawing->failures() > 0 || drawing->untaken() > 0 ? 1 : 0;
+}
+
 } // namespace
 
 std::optional<std::string> parseCommandLine(const std::vector<std::string>& args, ProgramOptions& options) {
@@ -308,7 +317,7 @@ int runHeadless(const ProgramOptions& options, const std::string& gameAssets,
             if (!more) break;
         }
         out.flush();
-        return drawing && drawing->failures() > 0 ? 1 : 0;
+        return screenshotsResult(drawing.get(), err);
     }
 
     double seconds = options.seconds.value_or(kDefaultRunSeconds);
@@ -317,7 +326,7 @@ int runHeadless(const ProgramOptions& options, const std::string& gameAssets,
     if (!r.ended() && r.pendingCallbacks() > 0)
         err << "vestrimo: " << r.pendingCallbacks() << " scripted event(s) after " << formatNumber(seconds)
             << " s were not played\n";
-    return drawing && drawing->failures() > 0 ? 1 : 0;
+    return screenshotsResult(drawing.get(), err);
 }
 
 void registerWindowMain(WindowMain main) {

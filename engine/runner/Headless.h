@@ -104,6 +104,8 @@ class OffscreenDrawing {
     virtual ~OffscreenDrawing() = default;
     // Screenshots that could not be written.
     virtual int failures() const = 0;
+    // Screenshots whose time has not come (the run ended first).
+    virtual int untaken() const = 0;
 };
 using OffscreenDrawingFactory = std::unique_ptr<OffscreenDrawing> (*)(
     Runner& runner, const std::vector<ScreenshotRequest>& shots, std::ostream& err, std::string& error);

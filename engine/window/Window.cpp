@@ -41,6 +41,7 @@ bool writeShot(GlRenderer& renderer, const ScreenshotRequest& shot, std::ostream
 struct OffscreenState {
     GlRenderer* renderer = nullptr; // null once the session is gone
     int failures = 0;
+    int untaken = 0;
 };
 
 class OffscreenSession : public OffscreenDrawing {
@@ -54,6 +55,7 @@ class OffscreenSession : public OffscreenDrawing {
         Director::getInstance()->setRenderer(nullptr);
     }
     int failures() const override { return state_->failures; }
+    int untaken() const override { return state_->untaken; }
 
   private:
     std::unique_ptr<GlSurface> surface_;
@@ -115,10 +117,12 @@ std::unique_ptr<OffscreenDrawing> attachOffscreenDrawing(Runner& runner,
     state->renderer = renderer.get();
     Director::getInstance()->setRenderer(std::move(renderer));
     auto session = std::make_unique<OffscreenSession>(std::move(surface), state);
+    state->untaken = static_cast<int>(shots.size());
     for (const ScreenshotRequest& shot : shots)
         runner.at(
             shot.time,
             [state, shot, &err] {
+                --state->untaken;
                 if (state->renderer && !writeShot(*state->renderer, shot, err)) ++state->failures;
             },
             Runner::When::AfterFrame);

@@ -536,6 +536,18 @@ TEST(ProgramScreenshot, HeadlessRunWritesTheFrameAtItsSize) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << messages;
     EXPECT_EQ(shot.width, 1080);
     EXPECT_EQ(shot.height, 2340);
+
+    // A screenshot due after the run's end is a failure, and says so.
+    command = std::string("'") + VESTRIMO_PROGRAM + "' --headless --seconds 0.5 --screenshot-at 0.2 '" +
+              file.string() + "' --screenshot-at 2 '" + file.string() + "' > /dev/null 2> '" + log.string() +
+              "'";
+    status = std::system(command.c_str());
+    messages.clear();
+    std::getline(std::ifstream(log), messages, '\0');
+    fs::remove(file, ec);
+    fs::remove(log, ec);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << command << "\n" << messages;
+    EXPECT_NE(messages.find("1 screenshot(s) not taken: the run ended first"), std::string::npos) << messages;
 }
 
 // The game itself through the program: screenshots of the title and of a

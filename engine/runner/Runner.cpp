@@ -44,7 +44,7 @@ Runner::Runner(RunnerOptions options, const ApplicationFactory& factory) : optio
         if (options_.trace) {
             Trace::setSink([this](const TraceEvent& e) {
                 TraceEvent stamped = e;
-                stamped.time = clock_;
+                if (!options_.directorClock) stamped.time = clock_;
                 options_.trace(stamped);
             });
         } else {

@@ -74,6 +74,9 @@ struct RunnerOptions {
     // Makes the audio player installed before launch; empty (or giving
     // nothing): the null player. The window build plays on a sound device.
     std::function<std::unique_ptr<AudioPlayer>()> audio;
+    // For a loop that runs the director itself in real time (the window):
+    // trace events carry the director's clock instead of the runner's.
+    bool directorClock = false;
 };
 
 class Runner {

@@ -143,6 +143,7 @@ int runWindowed(const RunnerOptions& baseOptions, const ApplicationFactory& fact
     int code = 0;
     {
         RunnerOptions options = baseOptions;
+        options.directorClock = true; // frames come in real time, not k/60
 #ifdef VESTRIMO_SDL_AUDIO
         if (!options.audio) options.audio = [] { return std::unique_ptr<AudioPlayer>(new SdlAudioPlayer()); };
 #endif

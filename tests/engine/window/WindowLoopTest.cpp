@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/base/Trace.h"
 #include "engine/director/Director.h"
 #include "engine/event/EventDispatcher.h"
 #include "engine/render/Image.h"
@@ -111,6 +113,7 @@ class ProbeApp : public Application {
             0.1, "touch");
         layer->scheduleOnce(
             [](float) {
+                Trace::emit("probe", "focus");
                 push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
                 push(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
             },
@@ -144,6 +147,8 @@ TEST(WindowLoop, EventsBecomeTouchesKeysAndFocusChangesInRealTime) {
     Seen seen;
     RunnerOptions options;
     options.frame = {1080, 2340};
+    std::vector<TraceEvent> trace;
+    options.trace = [&trace](const TraceEvent& e) { trace.push_back(e); };
     WindowOptions window;
     window.hidden = true;
     window.seconds = 0.8;
@@ -169,6 +174,12 @@ TEST(WindowLoop, EventsBecomeTouchesKeysAndFocusChangesInRealTime) {
     EXPECT_EQ(seen.touches[1].first, TouchPhase::Moved);
     EXPECT_EQ(seen.touches[2].first, TouchPhase::Ended);
     EXPECT_NEAR(seen.touches[2].second.y, 2340 / 1.6875f * 3 / 4, 3);
+
+    // Trace lines carry the time of the frame they come from.
+    auto probe =
+        std::find_if(trace.begin(), trace.end(), [](const TraceEvent& e) { return e.kind == "probe"; });
+    ASSERT_NE(probe, trace.end());
+    EXPECT_NEAR(probe->time, 0.3, 0.05);
 
     EXPECT_EQ(seen.background, 1);
     EXPECT_EQ(seen.foreground, 1);

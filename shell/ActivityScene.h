@@ -17,7 +17,9 @@
 class SettingPanel;
 
 // The scene of an activity class T (see createSceneWithLayer).
-template <class T> eng::Scene* createActivityScene() { return createSceneWithLayer<T>(); }
+template <class T> eng::Scene* createActivityScene() {
+    return createSceneWithLayer<T>();
+}
 
 // The panel's place among the scene layer's children: above the content.
 inline constexpr int kSettingPanelZ = 20;

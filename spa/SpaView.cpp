@@ -6,8 +6,8 @@
 #include "engine/particle/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 #include "navigation/SettingPanel.h"
-#include "shell/Globals.h"
 #include "shell/ActivityScene.h"
+#include "shell/Globals.h"
 #include "treatment/Sounds.h"
 #include "treatment/StepEnd.h"
 
@@ -135,7 +135,9 @@ Action* blinkLoop() {
 
 // --- construction and set-up ---
 
-Scene* SpaView::createScene() { return createSceneWithLayer<SpaView>(); }
+Scene* SpaView::createScene() {
+    return createSceneWithLayer<SpaView>();
+}
 
 treatment::TreatmentParams SpaView::frameParams() {
     treatment::TreatmentParams p;

@@ -4,9 +4,13 @@
 
 namespace eng {
 
-bool reached(double elapsed, double duration) { return elapsed + 1e-9 >= duration; }
+bool reached(double elapsed, double duration) {
+    return elapsed + 1e-9 >= duration;
+}
 
-void Action::startWithTarget(Node* target) { target_ = target; }
+void Action::startWithTarget(Node* target) {
+    target_ = target;
+}
 void Action::stop() {}
 
 void FiniteTimeAction::advanceTo(double elapsed) {
@@ -39,7 +43,9 @@ void ActionInterval::step(double dt) {
     advanceTo(reached(elapsed_, duration_) ? duration_ : elapsed_);
 }
 
-bool ActionInterval::isDone() const { return !firstTick_ && reached(elapsed_, duration_); }
+bool ActionInterval::isDone() const {
+    return !firstTick_ && reached(elapsed_, duration_);
+}
 
 void ActionInstant::startWithTarget(Node* target) {
     Action::startWithTarget(target);
@@ -53,7 +59,9 @@ void ActionInstant::step(double) {
 
 // --- manager ---
 
-ActionManager::~ActionManager() { removeAllActions(); }
+ActionManager::~ActionManager() {
+    removeAllActions();
+}
 
 ActionManager::Entry* ActionManager::find(const Node* target) const {
     for (Entry* e : entries_)
@@ -70,7 +78,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
         entries_.push_back(e);
     }
     const bool held = holds(*e, action);
-    if (held && !action->removed && action->getTarget() == target) return;  // already running here
+    if (held && !action->removed && action->getTarget() == target) return; // already running here
     // An action runs on one node at a time: run here, it leaves the node it
     // ran on. It is stopped there (a stop that a removal earlier in this
     // update still owes it, or the end of its course on the other node); the
@@ -103,7 +111,8 @@ void ActionManager::markRemoved(Entry& e, Action* a) {
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
     if (Entry* e = find(target)) {
-        for (Action* a : e->actions) markRemoved(*e, a);
+        for (Action* a : e->actions)
+            markRemoved(*e, a);
         compact();
     }
 }
@@ -172,13 +181,14 @@ void ActionManager::resumeTarget(Node* target) {
 
 void ActionManager::removeAllActions() {
     for (Entry* e : entries_)
-        for (Action* a : e->actions) a->removed = true;
+        for (Action* a : e->actions)
+            a->removed = true;
     compact();
 }
 
 void ActionManager::compact() {
     if (updating_ > 0) return;
-    std::vector<std::pair<Action*, bool>> dropActions;  // and whether it stops
+    std::vector<std::pair<Action*, bool>> dropActions; // and whether it stops
     std::vector<Entry*> dropEntries;
     for (Entry* e : entries_) {
         auto it = std::stable_partition(e->actions.begin(), e->actions.end(),
@@ -215,7 +225,7 @@ bool ActionManager::stepAction(Action* a, double dt) {
         if (a->startFrame < frame_ && !a->removed && !a->isDone()) a->step(dt);
         return true;
     }
-    if (a->startFrame == frame_) return false;  // resumed this frame: no time passed for it yet
+    if (a->startFrame == frame_) return false; // resumed this frame: no time passed for it yet
     a->step(dt);
     return true;
 }
@@ -244,4 +254,4 @@ void ActionManager::update(double dt) {
     compact();
 }
 
-}  // namespace eng
+} // namespace eng

@@ -26,7 +26,7 @@
 namespace eng {
 
 class Action : public Ref {
-public:
+  public:
     static constexpr int kInvalidTag = -1;
 
     // Called when the action starts on `target` (at run time, and at every
@@ -49,52 +49,52 @@ public:
     bool firstStepTaken = false;
     bool removed = false;
 
-protected:
+  protected:
     Node* target_ = nullptr;
     int tag_ = kInvalidTag;
 };
 
 // An action with a known length.
 class FiniteTimeAction : public Action {
-public:
+  public:
     double getDuration() const { return duration_; }
     // Brings the action to `elapsed` seconds from its start (0..duration).
     virtual void advanceTo(double elapsed);
 
-protected:
+  protected:
     double duration_ = 0;
 };
 
 // An action that takes time.
 class ActionInterval : public FiniteTimeAction {
-public:
+  public:
     void startWithTarget(Node* target) override;
     void step(double dt) override;
     bool isDone() const override;
     double getElapsed() const { return elapsed_; }
 
-protected:
+  protected:
     void setDuration(double d) { duration_ = d > 0 ? d : 0; }
 
-private:
+  private:
     double elapsed_ = 0, carry_ = 0;
     bool firstTick_ = true;
 };
 
 // An action that happens at once.
 class ActionInstant : public FiniteTimeAction {
-public:
+  public:
     void startWithTarget(Node* target) override;
     void step(double dt) override;
     bool isDone() const override { return done_; }
 
-private:
+  private:
     bool done_ = false;
 };
 
 // Runs every node's actions; the director updates it once per frame.
 class ActionManager : public ActionHost {
-public:
+  public:
     ~ActionManager() override;
     void addAction(Action* action, Node* target, bool paused) override;
     void removeAllActionsFromTarget(Node* target) override;
@@ -111,10 +111,10 @@ public:
     void beginFrame() { ++frame_; }
     void update(double dt);
 
-private:
+  private:
     struct Entry {
-        Node* target;  // retained while the entry lives
-        std::vector<Action*> actions;  // retained
+        Node* target;                 // retained while the entry lives
+        std::vector<Action*> actions; // retained
         bool paused = false;
         bool dead = false;
     };
@@ -134,4 +134,4 @@ private:
 // Pacing helper for durations kept as doubles: true when `elapsed` has reached `duration`.
 bool reached(double elapsed, double duration);
 
-}  // namespace eng
+} // namespace eng

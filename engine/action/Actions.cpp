@@ -15,7 +15,7 @@ template <class T> T* adopt(T* action) {
 // Rounds before an instant repeat is cut off (a zero-length round repeated
 // without end would otherwise never return).
 constexpr uint64_t kInstantRoundCap = 100000;
-}  // namespace
+} // namespace
 
 // --- instants ---
 
@@ -26,20 +26,26 @@ CallFunc* CallFunc::create(std::function<void()> fn) {
 }
 void CallFunc::update(double) {
     if (fn_) {
-        auto fn = fn_;  // the callback may drop the last reference to this action
+        auto fn = fn_; // the callback may drop the last reference to this action
         fn();
     }
 }
 
-Show* Show::create() { return adopt(new Show()); }
+Show* Show::create() {
+    return adopt(new Show());
+}
 void Show::update(double) {
     if (target_) target_->setVisible(true);
 }
-Hide* Hide::create() { return adopt(new Hide()); }
+Hide* Hide::create() {
+    return adopt(new Hide());
+}
 void Hide::update(double) {
     if (target_) target_->setVisible(false);
 }
-ToggleVisibility* ToggleVisibility::create() { return adopt(new ToggleVisibility()); }
+ToggleVisibility* ToggleVisibility::create() {
+    return adopt(new ToggleVisibility());
+}
 void ToggleVisibility::update(double) {
     if (target_) target_->setVisible(!target_->isVisible());
 }
@@ -79,7 +85,8 @@ Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> actions) {
 }
 
 Sequence::~Sequence() {
-    for (auto* a : actions_) a->release();
+    for (auto* a : actions_)
+        a->release();
 }
 
 void Sequence::startWithTarget(Node* target) {
@@ -93,7 +100,9 @@ void Sequence::stop() {
     ActionInterval::stop();
 }
 
-void Sequence::update(double t) { advanceTo(t * getDuration()); }
+void Sequence::update(double t) {
+    advanceTo(t * getDuration());
+}
 
 void Sequence::advanceTo(double elapsed) {
     RefPtr<Sequence> keep(this);
@@ -132,13 +141,15 @@ Spawn* Spawn::create(std::initializer_list<FiniteTimeAction*> actions) {
 }
 
 Spawn::~Spawn() {
-    for (auto* a : actions_) a->release();
+    for (auto* a : actions_)
+        a->release();
 }
 
 void Spawn::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
     done_.assign(actions_.size(), false);
-    for (auto* a : actions_) a->startWithTarget(target);
+    for (auto* a : actions_)
+        a->startWithTarget(target);
 }
 
 void Spawn::stop() {
@@ -209,7 +220,9 @@ void Repeat::stop() {
     ActionInterval::stop();
 }
 
-void Repeat::update(double t) { advanceTo(t * getDuration()); }
+void Repeat::update(double t) {
+    advanceTo(t * getDuration());
+}
 
 void Repeat::advanceTo(double elapsed) {
     if (!inner_ || times_ == 0) return;
@@ -224,12 +237,15 @@ void Repeat::advanceTo(double elapsed) {
         if (round_ < times_) inner_->startWithTarget(target_);
     };
     if (d <= 0) {
-        while (round_ < std::min(times_, kInstantRoundCap)) finishRound();
+        while (round_ < std::min(times_, kInstantRoundCap))
+            finishRound();
         return;
     }
-    uint64_t want = reached(elapsed, getDuration()) ? times_ : static_cast<uint64_t>(std::floor((elapsed + 1e-9) / d));
+    uint64_t want =
+        reached(elapsed, getDuration()) ? times_ : static_cast<uint64_t>(std::floor((elapsed + 1e-9) / d));
     want = std::min(want, times_);
-    while (round_ < want) finishRound();
+    while (round_ < want)
+        finishRound();
     if (round_ < times_) inner_->advanceTo(std::max(0.0, elapsed - static_cast<double>(round_) * d));
 }
 
@@ -275,12 +291,13 @@ void RepeatForever::step(double dt) {
         ++round_;
         inner_->startWithTarget(target_);
     };
-    if (d <= 0) {  // a zero-length round runs once per frame
+    if (d <= 0) { // a zero-length round runs once per frame
         finishRound();
         return;
     }
     auto want = static_cast<uint64_t>(std::floor((elapsed_ + 1e-9) / d));
-    while (round_ < want) finishRound();
+    while (round_ < want)
+        finishRound();
     inner_->advanceTo(std::max(0.0, elapsed_ - static_cast<double>(round_) * d));
 }
 
@@ -308,8 +325,10 @@ void MoveTo::startWithTarget(Node* target) {
 }
 void MoveTo::update(double t) {
     if (!target_) return;
-    if (t == 1) target_->setPosition(end_);
-    else target_->setPosition(start_ + delta_ * static_cast<float>(t));
+    if (t == 1)
+        target_->setPosition(end_);
+    else
+        target_->setPosition(start_ + delta_ * static_cast<float>(t));
 }
 
 MoveBy* MoveBy::create(double duration, Vec2 delta) {
@@ -325,7 +344,7 @@ void MoveBy::startWithTarget(Node* target) {
 void MoveBy::update(double t) {
     if (!target_) return;
     Vec2 current = target_->getPosition();
-    start_ += current - previous_;  // a position set from outside moves the base
+    start_ += current - previous_; // a position set from outside moves the base
     Vec2 next = start_ + delta_ * static_cast<float>(t);
     target_->setPosition(next);
     previous_ = next;
@@ -373,7 +392,9 @@ void JumpTo::startWithTarget(Node* target) {
     delta_ = end_ - start_;
 }
 
-ScaleTo* ScaleTo::create(double duration, float scale) { return create(duration, scale, scale); }
+ScaleTo* ScaleTo::create(double duration, float scale) {
+    return create(duration, scale, scale);
+}
 ScaleTo* ScaleTo::create(double duration, float sx, float sy) {
     auto* a = new ScaleTo();
     a->setDuration(duration);
@@ -401,7 +422,9 @@ void ScaleTo::update(double t) {
     target_->setScaleY(startY_ + (endY_ - startY_) * static_cast<float>(t));
 }
 
-ScaleBy* ScaleBy::create(double duration, float scale) { return create(duration, scale, scale); }
+ScaleBy* ScaleBy::create(double duration, float scale) {
+    return create(duration, scale, scale);
+}
 ScaleBy* ScaleBy::create(double duration, float sx, float sy) {
     auto* a = new ScaleBy();
     a->setDuration(duration);
@@ -529,7 +552,7 @@ void Animate::startWithTarget(Node* target) {
 void Animate::update(double t) {
     auto* sprite = dynamic_cast<Sprite*>(target_);
     if (!sprite || pictures_.empty()) return;
-    if (t < 0) t = 0;  // an easing's undershoot holds the first picture
+    if (t < 0) t = 0; // an easing's undershoot holds the first picture
     const auto n = static_cast<double>(pictures_.size());
     int index;
     if (t >= 1) {
@@ -568,4 +591,4 @@ void ProgressTo::update(double t) {
         p->setPercentage(t == 1 ? to_ : from_ + (to_ - from_) * static_cast<float>(t));
 }
 
-}  // namespace eng
+} // namespace eng

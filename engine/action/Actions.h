@@ -14,55 +14,55 @@ namespace eng {
 // --- instants ---
 
 class CallFunc : public ActionInstant {
-public:
+  public:
     static CallFunc* create(std::function<void()> fn);
     void update(double t) override;
 
-private:
+  private:
     std::function<void()> fn_;
 };
 
 class Show : public ActionInstant {
-public:
+  public:
     static Show* create();
     void update(double t) override;
 };
 
 class Hide : public ActionInstant {
-public:
+  public:
     static Hide* create();
     void update(double t) override;
 };
 
 class ToggleVisibility : public ActionInstant {
-public:
+  public:
     static ToggleVisibility* create();
     void update(double t) override;
 };
 
 // Removes the node from its parent (with clean-up unless told otherwise).
 class RemoveSelf : public ActionInstant {
-public:
+  public:
     static RemoveSelf* create(bool cleanup = true);
     void update(double t) override;
 
-private:
+  private:
     bool cleanup_ = true;
 };
 
 class Place : public ActionInstant {
-public:
+  public:
     static Place* create(Vec2 position);
     void update(double t) override;
 
-private:
+  private:
     Vec2 position_;
 };
 
 // --- composites ---
 
 class Sequence : public ActionInterval {
-public:
+  public:
     static Sequence* create(std::initializer_list<FiniteTimeAction*> actions);
     template <class... A> static Sequence* create(A*... actions) { return create({actions...}); }
     ~Sequence() override;
@@ -71,16 +71,16 @@ public:
     void update(double t) override;
     void advanceTo(double elapsed) override;
 
-private:
+  private:
     std::vector<FiniteTimeAction*> actions_;
     std::vector<double> starts_;
-    int current_ = -1;   // index of the action started last
-    int finished_ = -1;  // index of the last finished action
+    int current_ = -1;  // index of the action started last
+    int finished_ = -1; // index of the last finished action
 };
 
 // Runs its actions together; it lasts as long as the longest.
 class Spawn : public ActionInterval {
-public:
+  public:
     static Spawn* create(std::initializer_list<FiniteTimeAction*> actions);
     template <class... A> static Spawn* create(A*... actions) { return create({actions...}); }
     ~Spawn() override;
@@ -89,14 +89,14 @@ public:
     void update(double t) override;
     void advanceTo(double elapsed) override;
 
-private:
+  private:
     std::vector<FiniteTimeAction*> actions_;
     std::vector<bool> done_;
 };
 
 // Repeats an action `times` times (unsigned 32-bit; 4294967295 is endless in play).
 class Repeat : public ActionInterval {
-public:
+  public:
     static Repeat* create(FiniteTimeAction* action, unsigned times);
     ~Repeat() override;
     void startWithTarget(Node* target) override;
@@ -105,13 +105,13 @@ public:
     void advanceTo(double elapsed) override;
     uint64_t roundsDone() const { return round_; }
 
-private:
+  private:
     FiniteTimeAction* inner_ = nullptr;
     uint64_t times_ = 1, round_ = 0;
 };
 
 class RepeatForever : public Action {
-public:
+  public:
     static RepeatForever* create(FiniteTimeAction* action);
     ~RepeatForever() override;
     void startWithTarget(Node* target) override;
@@ -121,7 +121,7 @@ public:
     bool isDone() const override { return false; }
     uint64_t roundsDone() const { return round_; }
 
-private:
+  private:
     FiniteTimeAction* inner_ = nullptr;
     double elapsed_ = 0, carry_ = 0;
     uint64_t round_ = 0;
@@ -131,39 +131,39 @@ private:
 // --- intervals ---
 
 class DelayTime : public ActionInterval {
-public:
+  public:
     static DelayTime* create(double seconds);
     void update(double) override {}
 };
 
 class MoveTo : public ActionInterval {
-public:
+  public:
     static MoveTo* create(double duration, Vec2 target);
     void startWithTarget(Node* target) override;
     void update(double t) override;
 
-private:
+  private:
     Vec2 end_, start_, delta_;
 };
 
 // Adds its change since the last step to the node's current position.
 class MoveBy : public ActionInterval {
-public:
+  public:
     static MoveBy* create(double duration, Vec2 delta);
     void startWithTarget(Node* target) override;
     void update(double t) override;
 
-private:
+  private:
     Vec2 delta_, start_, previous_;
 };
 
 class JumpBy : public ActionInterval {
-public:
+  public:
     static JumpBy* create(double duration, Vec2 delta, float height, int jumps);
     void startWithTarget(Node* target) override;
     void update(double t) override;
 
-protected:
+  protected:
     Vec2 delta_, start_, previous_;
     float height_ = 0;
     int jumps_ = 1;
@@ -171,106 +171,106 @@ protected:
 };
 
 class JumpTo : public JumpBy {
-public:
+  public:
     static JumpTo* create(double duration, Vec2 position, float height, int jumps);
     void startWithTarget(Node* target) override;
 
-private:
+  private:
     Vec2 end_;
 };
 
 class ScaleTo : public ActionInterval {
-public:
+  public:
     static ScaleTo* create(double duration, float scale);
     static ScaleTo* create(double duration, float sx, float sy);
     void startWithTarget(Node* target) override;
     void update(double t) override;
 
-protected:
+  protected:
     float endX_ = 1, endY_ = 1, startX_ = 1, startY_ = 1;
     bool relative_ = false;
     float byX_ = 1, byY_ = 1;
 };
 
 class ScaleBy : public ScaleTo {
-public:
+  public:
     static ScaleBy* create(double duration, float scale);
     static ScaleBy* create(double duration, float sx, float sy);
 };
 
 // Turns from the current angle to the target by their plain difference.
 class RotateTo : public ActionInterval {
-public:
+  public:
     static RotateTo* create(double duration, float degrees);
     void startWithTarget(Node* target) override;
     void update(double t) override;
 
-private:
+  private:
     float end_ = 0, start_ = 0;
 };
 
 class RotateBy : public ActionInterval {
-public:
+  public:
     static RotateBy* create(double duration, float degrees);
     void startWithTarget(Node* target) override;
     void update(double t) override;
 
-private:
+  private:
     float delta_ = 0, start_ = 0;
 };
 
 class FadeTo : public ActionInterval {
-public:
+  public:
     static FadeTo* create(double duration, int opacity);
     void startWithTarget(Node* target) override;
     void update(double t) override;
 
-protected:
+  protected:
     int to_ = 255, from_ = 255;
 };
 
 class FadeIn : public FadeTo {
-public:
+  public:
     static FadeIn* create(double duration);
 };
 
 class FadeOut : public FadeTo {
-public:
+  public:
     static FadeOut* create(double duration);
 };
 
 class TintTo : public ActionInterval {
-public:
+  public:
     static TintTo* create(double duration, uint8_t r, uint8_t g, uint8_t b);
     void startWithTarget(Node* target) override;
     void update(double t) override;
 
-private:
+  private:
     Color3B to_, from_;
 };
 
 // Blinks `times` times over its duration; the node's visibility is restored at the end.
 class Blink : public ActionInterval {
-public:
+  public:
     static Blink* create(double duration, int times);
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(double t) override;
 
-private:
+  private:
     int times_ = 1;
     bool originalVisible_ = true;
 };
 
 // A frame animation of a sprite: each picture for `secondsPerFrame`.
 class Animate : public ActionInterval {
-public:
+  public:
     static Animate* create(std::vector<std::string> pictures, double secondsPerFrame, unsigned loops = 1);
     void startWithTarget(Node* target) override;
     void update(double t) override;
     int currentFrame() const { return current_; }
 
-private:
+  private:
     std::vector<std::string> pictures_;
     unsigned loops_ = 1;
     int current_ = -1;
@@ -278,22 +278,22 @@ private:
 
 // What a progress-to action drives (the progress timer implements it).
 class PercentageTarget {
-public:
+  public:
     virtual ~PercentageTarget() = default;
     virtual float getPercentage() const = 0;
     virtual void setPercentage(float percent) = 0;
 };
 
 class ProgressTo : public ActionInterval {
-public:
+  public:
     static ProgressTo* create(double duration, float percent);
     static ProgressTo* create(double duration, float from, float to);
     void startWithTarget(Node* target) override;
     void update(double t) override;
 
-private:
+  private:
     float from_ = 0, to_ = 100;
     bool fromSet_ = false;
 };
 
-}  // namespace eng
+} // namespace eng

@@ -22,7 +22,7 @@ double bounceOut(double t) {
     t -= 2.625 / 2.75;
     return 7.5625 * t * t + 0.984375;
 }
-}  // namespace
+} // namespace
 
 double easeValue(EaseCurve curve, double t, double param) {
     if (t <= 0) return 0;
@@ -119,4 +119,4 @@ void EaseAction::update(double t) {
     inner_->update(e);
 }
 
-}  // namespace eng
+} // namespace eng

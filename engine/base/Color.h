@@ -24,8 +24,8 @@ struct Color4F {
 
 // OpenGL blend factors (source, destination) as their GL enum values.
 struct BlendFunc {
-    uint32_t src = 1;    // GL_ONE
-    uint32_t dst = 771;  // GL_ONE_MINUS_SRC_ALPHA
+    uint32_t src = 1;   // GL_ONE
+    uint32_t dst = 771; // GL_ONE_MINUS_SRC_ALPHA
     constexpr bool operator==(const BlendFunc&) const = default;
     static constexpr uint32_t kZero = 0, kOne = 1, kSrcAlpha = 770, kOneMinusSrcAlpha = 771;
     static constexpr BlendFunc alphaPremultiplied() { return {kOne, kOneMinusSrcAlpha}; }
@@ -34,4 +34,4 @@ struct BlendFunc {
     static constexpr BlendFunc erase() { return {kZero, kOneMinusSrcAlpha}; }
 };
 
-}  // namespace eng
+} // namespace eng

@@ -19,11 +19,16 @@ AffineTransform AffineTransform::rotation(float degrees) {
     double m = std::fmod(static_cast<double>(degrees), 360.0);
     if (m < 0) m += 360.0;
     float cs, sn;
-    if (m == 0) cs = 1, sn = 0;
-    else if (m == 90) cs = 0, sn = -1;
-    else if (m == 180) cs = -1, sn = 0;
-    else if (m == 270) cs = 0, sn = 1;
-    else cs = static_cast<float>(std::cos(r)), sn = static_cast<float>(std::sin(r));
+    if (m == 0)
+        cs = 1, sn = 0;
+    else if (m == 90)
+        cs = 0, sn = -1;
+    else if (m == 180)
+        cs = -1, sn = 0;
+    else if (m == 270)
+        cs = 0, sn = 1;
+    else
+        cs = static_cast<float>(std::cos(r)), sn = static_cast<float>(std::sin(r));
     return {cs, sn, -sn, cs, 0, 0};
 }
 
@@ -39,8 +44,8 @@ Rect AffineTransform::apply(const Rect& r) const {
 }
 
 AffineTransform AffineTransform::concat(const AffineTransform& o) const {
-    return {a * o.a + c * o.b,       b * o.a + d * o.b,       a * o.c + c * o.d,
-            b * o.c + d * o.d,       a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
 }
 
 bool AffineTransform::invertible() const {
@@ -54,4 +59,4 @@ AffineTransform AffineTransform::inverse() const {
     return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
 }
 
-}  // namespace eng
+} // namespace eng

@@ -13,8 +13,14 @@ struct Vec2 {
     constexpr Vec2 operator-(Vec2 o) const { return {x - o.x, y - o.y}; }
     constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
     constexpr Vec2 operator-() const { return {-x, -y}; }
-    Vec2& operator+=(Vec2 o) { x += o.x, y += o.y; return *this; }
-    Vec2& operator-=(Vec2 o) { x -= o.x, y -= o.y; return *this; }
+    Vec2& operator+=(Vec2 o) {
+        x += o.x, y += o.y;
+        return *this;
+    }
+    Vec2& operator-=(Vec2 o) {
+        x -= o.x, y -= o.y;
+        return *this;
+    }
     constexpr bool operator==(const Vec2&) const = default;
     float length() const { return std::sqrt(x * x + y * y); }
     float distance(Vec2 o) const { return (*this - o).length(); }
@@ -85,4 +91,4 @@ struct AffineTransform {
     AffineTransform inverse() const;
 };
 
-}  // namespace eng
+} // namespace eng

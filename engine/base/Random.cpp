@@ -7,7 +7,9 @@ std::mt19937& Random::engine() {
     return e;
 }
 
-void Random::seed(uint32_t s) { engine().seed(s); }
+void Random::seed(uint32_t s) {
+    engine().seed(s);
+}
 
 int Random::intInRange(int lo, int hi) {
     if (hi < lo) std::swap(lo, hi);
@@ -19,4 +21,4 @@ float Random::floatInRange(float lo, float hi) {
     return std::uniform_real_distribution<float>(lo, hi)(engine());
 }
 
-}  // namespace eng
+} // namespace eng

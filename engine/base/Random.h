@@ -7,7 +7,7 @@
 namespace eng {
 
 class Random {
-public:
+  public:
     static std::mt19937& engine();
     static void seed(uint32_t seed);
     // Uniform integer in [lo, hi], both ends included.
@@ -16,4 +16,4 @@ public:
     static float floatInRange(float lo, float hi);
 };
 
-}  // namespace eng
+} // namespace eng

@@ -9,8 +9,12 @@ namespace {
 int64_t g_live = 0;
 }
 
-Ref::Ref() { ++g_live; }
-Ref::~Ref() { --g_live; }
+Ref::Ref() {
+    ++g_live;
+}
+Ref::~Ref() {
+    --g_live;
+}
 
 void Ref::retain() {
     assert(refCount_ > 0);
@@ -27,20 +31,25 @@ Ref* Ref::autorelease() {
     return this;
 }
 
-int64_t Ref::liveCount() { return g_live; }
+int64_t Ref::liveCount() {
+    return g_live;
+}
 
 AutoreleasePool& AutoreleasePool::instance() {
     static AutoreleasePool pool;
     return pool;
 }
 
-void AutoreleasePool::add(Ref* object) { objects_.push_back(object); }
+void AutoreleasePool::add(Ref* object) {
+    objects_.push_back(object);
+}
 
 void AutoreleasePool::drain() {
     while (!objects_.empty()) {
         std::vector<Ref*> batch;
         batch.swap(objects_);
-        for (Ref* object : batch) object->release();
+        for (Ref* object : batch)
+            object->release();
     }
 }
 
@@ -48,4 +57,4 @@ bool AutoreleasePool::contains(const Ref* object) const {
     return std::find(objects_.begin(), objects_.end(), object) != objects_.end();
 }
 
-}  // namespace eng
+} // namespace eng

@@ -16,7 +16,7 @@
 namespace eng {
 
 class Ref {
-public:
+  public:
     Ref();
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
@@ -33,14 +33,14 @@ public:
     // Number of Ref objects alive in the process (for leak checks in tests).
     static int64_t liveCount();
 
-private:
+  private:
     uint32_t refCount_ = 1;
 };
 
 // Holds autoreleased objects until `drain()`. One pool per process, drained by
 // the director at the end of each frame; tests may drain it by hand.
 class AutoreleasePool {
-public:
+  public:
     static AutoreleasePool& instance();
     void add(Ref* object);
     // Releases every object handed to the pool, including those autoreleased
@@ -49,15 +49,15 @@ public:
     bool contains(const Ref* object) const;
     size_t size() const { return objects_.size(); }
 
-private:
+  private:
     std::vector<Ref*> objects_;
 };
 
 // A retaining smart pointer for engine internals.
 template <class T> class RefPtr {
-public:
+  public:
     RefPtr() = default;
-    RefPtr(T* p) : p_(p) {  // NOLINT: implicit by design
+    RefPtr(T* p) : p_(p) { // NOLINT: implicit by design
         if (p_) p_->retain();
     }
     RefPtr(const RefPtr& o) : RefPtr(o.p_) {}
@@ -76,7 +76,7 @@ public:
     bool operator==(const RefPtr& o) const { return p_ == o.p_; }
     void reset() { *this = RefPtr(); }
 
-private:
+  private:
     T* p_ = nullptr;
 };
 
@@ -92,4 +92,4 @@ template <class T, class... Args> T* createAutoreleased(Args&&... args) {
     return object;
 }
 
-}  // namespace eng
+} // namespace eng

@@ -11,7 +11,7 @@ Trace::Sink& sink() {
     return s;
 }
 double g_time = 0;
-}  // namespace
+} // namespace
 
 std::string TraceEvent::line() const {
     char head[64];
@@ -21,16 +21,24 @@ std::string TraceEvent::line() const {
     return out;
 }
 
-void Trace::setSink(Sink s) { sink() = std::move(s); }
-bool Trace::enabled() { return static_cast<bool>(sink()); }
+void Trace::setSink(Sink s) {
+    sink() = std::move(s);
+}
+bool Trace::enabled() {
+    return static_cast<bool>(sink());
+}
 
 void Trace::emit(std::string_view kind, std::string_view details) {
     if (!sink()) return;
     sink()(TraceEvent{g_time, std::string(kind), std::string(details)});
 }
 
-void Trace::setTime(double seconds) { g_time = seconds; }
-double Trace::time() { return g_time; }
+void Trace::setTime(double seconds) {
+    g_time = seconds;
+}
+double Trace::time() {
+    return g_time;
+}
 
 std::string formatNumber(double value, int decimals) {
     if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf");
@@ -38,14 +46,15 @@ std::string formatNumber(double value, int decimals) {
     std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
     std::string s = buf;
     if (s.find('.') != std::string::npos) {
-        while (!s.empty() && s.back() == '0') s.pop_back();
+        while (!s.empty() && s.back() == '0')
+            s.pop_back();
         if (!s.empty() && s.back() == '.') s.pop_back();
     }
     if (s == "-0") s = "0";
     return s;
 }
 
-}  // namespace eng
+} // namespace eng
 
 namespace eng {
 
@@ -73,4 +82,4 @@ std::string dumpValue(std::string_view value) {
     return out + "\"";
 }
 
-}  // namespace eng
+} // namespace eng

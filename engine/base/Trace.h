@@ -19,7 +19,7 @@ struct TraceEvent {
 };
 
 class Trace {
-public:
+  public:
     using Sink = std::function<void(const TraceEvent&)>;
     // Installs the sink (replacing any earlier one); an empty sink disables.
     static void setSink(Sink sink);
@@ -40,4 +40,4 @@ std::string formatNumber(double value, int decimals = 2);
 // that it always stays one token on one line.
 std::string dumpValue(std::string_view value);
 
-}  // namespace eng
+} // namespace eng

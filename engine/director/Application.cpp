@@ -8,11 +8,17 @@ namespace {
 Application* g_app = nullptr;
 }
 
-Application::Application() { g_app = this; }
+Application::Application() {
+    g_app = this;
+}
 Application::~Application() {
     if (g_app == this) g_app = nullptr;
 }
-Application* Application::getInstance() { return g_app; }
-void Application::setAnimationInterval(float seconds) { Director::getInstance()->setAnimationInterval(seconds); }
+Application* Application::getInstance() {
+    return g_app;
+}
+void Application::setAnimationInterval(float seconds) {
+    Director::getInstance()->setAnimationInterval(seconds);
+}
 
-}  // namespace eng
+} // namespace eng

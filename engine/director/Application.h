@@ -7,7 +7,7 @@
 namespace eng {
 
 class Application {
-public:
+  public:
     Application();
     virtual ~Application();
     static Application* getInstance();
@@ -20,4 +20,4 @@ public:
     virtual void setAnimationInterval(float seconds);
 };
 
-}  // namespace eng
+} // namespace eng

@@ -71,9 +71,15 @@ void Director::setOpenGLView(std::unique_ptr<View> view) {
     ViewMetrics::set(view_->getVisibleSize(), view_->getVisibleOrigin());
 }
 
-Size Director::getWinSize() const { return view_->getDesignResolutionSize(); }
-Size Director::getVisibleSize() const { return view_->getVisibleSize(); }
-Vec2 Director::getVisibleOrigin() const { return view_->getVisibleOrigin(); }
+Size Director::getWinSize() const {
+    return view_->getDesignResolutionSize();
+}
+Size Director::getVisibleSize() const {
+    return view_->getVisibleSize();
+}
+Vec2 Director::getVisibleOrigin() const {
+    return view_->getVisibleOrigin();
+}
 
 void Director::runWithScene(Scene* scene) {
     if (!scene) return;
@@ -104,7 +110,7 @@ void Director::setNextScene() {
     if (!next_) return;
     RefPtr<Scene> next = next_;
     next_.reset();
-    if (outgoing_) finishFade();  // a new replace cuts a running fade short
+    if (outgoing_) finishFade(); // a new replace cuts a running fade short
     if (auto* fade = dynamic_cast<TransitionFade*>(next.get())) {
         Scene* incoming = fade->inScene();
         if (!incoming) return;
@@ -166,7 +172,7 @@ void Director::deliverInput() {
         RefPtr<Touch> touch;
         auto it = touches_.find(ev.id);
         if (start || it == touches_.end()) {
-            if (!start) continue;  // a move or end without a begin is dropped
+            if (!start) continue; // a move or end without a begin is dropped
             touch = new Touch();
             touch->release();
             touches_[ev.id] = touch;
@@ -186,8 +192,8 @@ void Director::mainLoop(double dt) {
         AutoreleasePool::instance().drain();
         return;
     }
-    if (frames_ == 0) dt = 0;  // the first frame is the start of time
-    if (!std::isfinite(dt) || dt < 0) dt = 0;  // a broken clock moves nothing
+    if (frames_ == 0) dt = 0;                 // the first frame is the start of time
+    if (!std::isfinite(dt) || dt < 0) dt = 0; // a broken clock moves nothing
     ++frames_;
     double y = dt - timeCarry_;
     double t = time_ + y;
@@ -219,4 +225,4 @@ void Director::mainLoop(double dt) {
     AutoreleasePool::instance().drain();
 }
 
-}  // namespace eng
+} // namespace eng

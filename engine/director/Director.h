@@ -30,14 +30,14 @@ namespace eng {
 
 // A scene that replaces the running one through a fade to a colour and back.
 class TransitionFade : public Scene {
-public:
+  public:
     static TransitionFade* create(double duration, Scene* scene, Color3B color = Color3B::black());
     ~TransitionFade() override;
     Scene* inScene() const { return scene_; }
     double duration() const { return duration_; }
     Color3B color() const { return color_; }
 
-private:
+  private:
     Scene* scene_ = nullptr;
     double duration_ = 0;
     Color3B color_;
@@ -45,7 +45,7 @@ private:
 
 // Draws the running scene; backends implement it.
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
     // `fade` is 0 outside a fade; during one, `outgoing` is the old scene and
     // `fade` the amount (0..1) of fade colour to lay over the scene(s).
@@ -53,7 +53,7 @@ public:
 };
 
 class Director {
-public:
+  public:
     static Director* getInstance();
     // Tears everything down: scenes, actions, timers, listeners, view. The next
     // getInstance() starts afresh.
@@ -100,7 +100,7 @@ public:
     // Seconds of frames run so far.
     double totalTime() const { return time_; }
 
-private:
+  private:
     Director();
     ~Director();
     void deliverInput();
@@ -134,4 +134,4 @@ private:
     double time_ = 0, timeCarry_ = 0;
 };
 
-}  // namespace eng
+} // namespace eng

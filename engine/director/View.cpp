@@ -10,8 +10,12 @@ namespace {
 GLContextAttrs g_attrs;
 }
 
-void View::setGLContextAttrs(GLContextAttrs attrs) { g_attrs = attrs; }
-GLContextAttrs View::glContextAttrs() { return g_attrs; }
+void View::setGLContextAttrs(GLContextAttrs attrs) {
+    g_attrs = attrs;
+}
+GLContextAttrs View::glContextAttrs() {
+    return g_attrs;
+}
 
 void View::setFrameSize(Size frame) {
     frame_ = frame;
@@ -66,4 +70,4 @@ Rect View::worldRectToFrame(const Rect& world) const {
     return {topLeft.x, topLeft.y, world.size.width * scaleX_, world.size.height * scaleY_};
 }
 
-}  // namespace eng
+} // namespace eng

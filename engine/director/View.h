@@ -18,7 +18,7 @@ struct GLContextAttrs {
 };
 
 class View {
-public:
+  public:
     virtual ~View() = default;
     explicit View(Size frame) : frame_(frame), design_(frame), visible_(frame) {}
 
@@ -46,7 +46,7 @@ public:
     virtual bool shouldClose() const { return false; }
     virtual const char* backendName() const { return "null"; }
 
-private:
+  private:
     void recompute();
     Size frame_, design_, visible_;
     Vec2 origin_;
@@ -55,4 +55,4 @@ private:
     Vec2 viewportOrigin_;
 };
 
-}  // namespace eng
+} // namespace eng

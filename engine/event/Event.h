@@ -28,7 +28,7 @@ class Node;
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
 class Touch : public Ref {
-public:
+  public:
     int getId() const { return id_; }
     Vec2 getLocation() const { return location_; }
     Vec2 getPreviousLocation() const { return previous_; }
@@ -40,32 +40,32 @@ public:
 
     void setTouchInfo(int id, Vec2 world, Vec2 inView, bool start);
 
-private:
+  private:
     int id_ = 0;
     Vec2 location_, previous_, start_, inView_, startInView_;
 };
 
 class Event {
-public:
+  public:
     enum class Type { Touch, Keyboard };
     explicit Event(Type t) : type_(t) {}
     Type getType() const { return type_; }
 
-private:
+  private:
     Type type_;
 };
 
 enum class KeyCode : int { None = 0, Back = 6, Escape = 6, Menu = 15, Enter = 35, Space = 59 };
 
 class EventListener : public Ref {
-public:
+  public:
     void setEnabled(bool on) { enabled_ = on; }
     bool isEnabled() const { return enabled_; }
     Node* getNode() const { return node_; }
     bool isRegistered() const { return registered_; }
     bool isPaused() const { return paused_; }
 
-private:
+  private:
     friend class EventDispatcher;
     bool enabled_ = true;
     bool registered_ = false;
@@ -74,30 +74,30 @@ private:
 };
 
 class EventListenerTouchOneByOne : public EventListener {
-public:
+  public:
     static EventListenerTouchOneByOne* create();
     std::function<bool(Touch*, Event*)> onTouchBegan;
     std::function<void(Touch*, Event*)> onTouchMoved, onTouchEnded, onTouchCancelled;
     void setSwallowTouches(bool on) { swallow_ = on; }
     bool isSwallowTouches() const { return swallow_; }
 
-private:
+  private:
     friend class EventDispatcher;
     bool swallow_ = false;
     std::set<int> claimed_;
 };
 
 class EventListenerTouchAllAtOnce : public EventListener {
-public:
+  public:
     static EventListenerTouchAllAtOnce* create();
     using Handler = std::function<void(const std::vector<Touch*>&, Event*)>;
     Handler onTouchesBegan, onTouchesMoved, onTouchesEnded, onTouchesCancelled;
 };
 
 class EventListenerKeyboard : public EventListener {
-public:
+  public:
     static EventListenerKeyboard* create();
     std::function<void(KeyCode, Event*)> onKeyPressed, onKeyReleased;
 };
 
-}  // namespace eng
+} // namespace eng

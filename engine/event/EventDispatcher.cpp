@@ -34,7 +34,9 @@ EventListenerKeyboard* EventListenerKeyboard::create() {
     return l;
 }
 
-EventDispatcher::~EventDispatcher() { removeAllEventListeners(); }
+EventDispatcher::~EventDispatcher() {
+    removeAllEventListeners();
+}
 
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
     if (!listener || !node || listener->registered_) return;
@@ -64,7 +66,9 @@ void EventDispatcher::removeAllEventListeners() {
     }
 }
 
-size_t EventDispatcher::listenerCount() const { return listeners_.size(); }
+size_t EventDispatcher::listenerCount() const {
+    return listeners_.size();
+}
 
 void EventDispatcher::pauseListenersForNode(Node* node) {
     for (EventListener* l : listeners_)
@@ -99,22 +103,23 @@ std::vector<EventListener*> EventDispatcher::listenersInOrder() const {
     std::unordered_map<const Node*, size_t> rank;
     if (root_) {
         auto order = drawOrder(root_, true);
-        for (size_t i = 0; i < order.size(); ++i) rank[order[i].node] = i;
+        for (size_t i = 0; i < order.size(); ++i)
+            rank[order[i].node] = i;
     }
     std::vector<EventListener*> out;
     for (EventListener* l : listeners_)
         if (l->node_ && rank.count(l->node_)) out.push_back(l);
     // Top-drawn first; for one node, the listener added first.
-    std::stable_sort(out.begin(), out.end(), [&](EventListener* a, EventListener* b) {
-        return rank[a->node_] > rank[b->node_];
-    });
+    std::stable_sort(out.begin(), out.end(),
+                     [&](EventListener* a, EventListener* b) { return rank[a->node_] > rank[b->node_]; });
     return out;
 }
 
 void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch*>& touches) {
     if (!enabled_ || touches.empty()) return;
     std::vector<RefPtr<EventListener>> order;
-    for (EventListener* l : listenersInOrder()) order.emplace_back(l);
+    for (EventListener* l : listenersInOrder())
+        order.emplace_back(l);
     std::vector<RefPtr<Touch>> keepTouches(touches.begin(), touches.end());
     Event event(Event::Type::Touch);
 
@@ -134,7 +139,8 @@ void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch*
                 if (claimed) l->claimed_.insert(touch->getId());
             } else if (l->claimed_.count(touch->getId())) {
                 claimed = true;
-                if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) l->claimed_.erase(touch->getId());
+                if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled)
+                    l->claimed_.erase(touch->getId());
                 if (eligible(l)) {
                     auto handler = phase == TouchPhase::Moved   ? l->onTouchMoved
                                    : phase == TouchPhase::Ended ? l->onTouchEnded
@@ -164,7 +170,8 @@ void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch*
 void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
     if (!enabled_) return;
     std::vector<RefPtr<EventListener>> order;
-    for (EventListener* l : listenersInOrder()) order.emplace_back(l);
+    for (EventListener* l : listenersInOrder())
+        order.emplace_back(l);
     Event event(Event::Type::Keyboard);
     for (auto& ref : order) {
         auto* l = dynamic_cast<EventListenerKeyboard*>(ref.get());
@@ -174,4 +181,4 @@ void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
     }
 }
 
-}  // namespace eng
+} // namespace eng

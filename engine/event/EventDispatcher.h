@@ -11,7 +11,7 @@
 namespace eng {
 
 class EventDispatcher : public ListenerHost {
-public:
+  public:
     ~EventDispatcher() override;
 
     // Binds `listener` to `node` at scene-graph priority (the dispatcher keeps
@@ -38,11 +38,11 @@ public:
     // Listeners in service order (top-drawn node first), for tests and tools.
     std::vector<EventListener*> listenersInOrder() const;
 
-private:
+  private:
     bool eligible(EventListener* l) const;
-    std::vector<EventListener*> listeners_;  // retained
+    std::vector<EventListener*> listeners_; // retained
     Node* root_ = nullptr;
     bool enabled_ = true;
 };
 
-}  // namespace eng
+} // namespace eng

@@ -34,7 +34,6 @@ std::vector<std::string> splitLines(const std::string& text) {
     return out;
 }
 
-
 std::set<std::string>& reportedMissingFonts() {
     static std::set<std::string> names;
     return names;

@@ -24,7 +24,7 @@ std::string pictureFor(const std::string& definition, const std::string& picture
     std::string beside = definition.substr(0, slash + 1) + picture;
     return AssetPaths::find(beside).empty() ? picture : beside;
 }
-}  // namespace
+} // namespace
 
 ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
     auto* p = new ParticleSystem();
@@ -78,9 +78,13 @@ std::string ParticleSystem::dumpExtra() const {
            " particles=" + std::to_string(emitter_->particleCount());
 }
 
-void ParticleSystem::setPositionType(PositionType type) { emitter_->setPositionType(type); }
+void ParticleSystem::setPositionType(PositionType type) {
+    emitter_->setPositionType(type);
+}
 
-void ParticleSystem::stopSystem() { emitter_->stop(); }
+void ParticleSystem::stopSystem() {
+    emitter_->stop();
+}
 
 void ParticleSystem::resetSystem() {
     ++resets_;
@@ -100,4 +104,4 @@ void ParticleSystem::update(float dt) {
     if (autoRemove_ && emitter_->isFinished()) removeFromParent();
 }
 
-}  // namespace eng
+} // namespace eng

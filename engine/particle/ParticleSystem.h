@@ -15,7 +15,7 @@
 namespace eng {
 
 class ParticleSystem : public Node {
-public:
+  public:
     using PositionType = Emitter::PositionType;
 
     static ParticleSystem* create(const std::string& plistFile);
@@ -46,7 +46,7 @@ public:
     void onEnter() override;
     void update(float dt) override;
 
-private:
+  private:
     std::unique_ptr<Emitter> emitter_;
     RefPtr<Texture> texture_;
     std::string file_;
@@ -54,4 +54,4 @@ private:
     bool autoRemove_ = false;
 };
 
-}  // namespace eng
+} // namespace eng

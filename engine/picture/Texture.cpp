@@ -15,7 +15,9 @@ namespace eng {
 Texture::Texture(std::string name, std::string path, Size size)
     : name_(std::move(name)), path_(std::move(path)), size_(size) {}
 
-void Texture::setGpu(std::unique_ptr<GpuHandle> handle) { gpu_ = std::move(handle); }
+void Texture::setGpu(std::unique_ptr<GpuHandle> handle) {
+    gpu_ = std::move(handle);
+}
 
 namespace {
 std::vector<std::string>& rootList() {
@@ -31,7 +33,7 @@ bool safeRelativeName(const std::string& name) {
         if (part == "..") return false;
     return true;
 }
-}  // namespace
+} // namespace
 
 void AssetPaths::setRoots(std::vector<std::string> roots) {
     rootList() = std::move(roots);
@@ -41,7 +43,9 @@ void AssetPaths::addRoot(const std::string& root) {
     rootList().push_back(root);
     TextureCache::instance().resetTables();
 }
-const std::vector<std::string>& AssetPaths::roots() { return rootList(); }
+const std::vector<std::string>& AssetPaths::roots() {
+    return rootList();
+}
 
 std::string AssetPaths::find(const std::string& name) {
     if (!safeRelativeName(name)) return {};
@@ -147,13 +151,17 @@ Texture* TextureCache::find(const std::string& name) const {
     return it == textures_.end() ? nullptr : it->second.get();
 }
 
-void TextureCache::removeAllTextures() { textures_.clear(); }
+void TextureCache::removeAllTextures() {
+    textures_.clear();
+}
 
 void TextureCache::removeUnusedTextures() {
     for (auto it = textures_.begin(); it != textures_.end();) {
-        if (it->second->referenceCount() == 1) it = textures_.erase(it);
-        else ++it;
+        if (it->second->referenceCount() == 1)
+            it = textures_.erase(it);
+        else
+            ++it;
     }
 }
 
-}  // namespace eng
+} // namespace eng

@@ -21,7 +21,7 @@
 namespace eng {
 
 class Texture : public Ref {
-public:
+  public:
     Texture(std::string name, std::string path, Size size);
     const std::string& name() const { return name_; }
     // Full path of the picture file, empty when the picture is missing.
@@ -36,14 +36,14 @@ public:
     GpuHandle* gpu() const { return gpu_.get(); }
     void setGpu(std::unique_ptr<GpuHandle> handle);
 
-private:
+  private:
     std::string name_, path_;
     Size size_;
     std::unique_ptr<GpuHandle> gpu_;
 };
 
 class AssetPaths {
-public:
+  public:
     // Roots are searched in order; the first is the game's own assets folder.
     static void setRoots(std::vector<std::string> roots);
     static void addRoot(const std::string& root);
@@ -57,7 +57,7 @@ public:
 std::optional<Size> readPngSize(const std::string& path);
 
 class TextureCache {
-public:
+  public:
     static TextureCache& instance();
     // The texture for a picture file name; never null (a missing picture gets a
     // stand-in texture). The cache keeps one reference.
@@ -73,7 +73,7 @@ public:
     // Forgets the stand-in table and the missing-picture trace memory.
     void resetTables();
 
-private:
+  private:
     void loadTable();
     std::map<std::string, RefPtr<Texture>> textures_;
     std::map<std::string, Size> table_;
@@ -81,4 +81,4 @@ private:
     std::map<std::string, bool> reportedMissing_;
 };
 
-}  // namespace eng
+} // namespace eng

@@ -20,12 +20,13 @@ void collect(Node* node, const AffineTransform& parent, int parentOpacity, bool 
     for (; i < children.size(); ++i)
         collect(children[i], world, childParentOpacity, childCascade, includeHidden, out);
 }
-}  // namespace
+} // namespace
 
 std::vector<DrawItem> drawOrder(Node* root, bool includeHidden) {
     std::vector<DrawItem> out;
     if (!root) return out;
-    AffineTransform parent = root->getParent() ? root->getParent()->nodeToWorldTransform() : AffineTransform{};
+    AffineTransform parent =
+        root->getParent() ? root->getParent()->nodeToWorldTransform() : AffineTransform{};
     collect(root, parent, 255, false, includeHidden, out);
     std::stable_sort(out.begin(), out.end(), [](const DrawItem& a, const DrawItem& b) {
         return a.node->getGlobalZOrder() < b.node->getGlobalZOrder();
@@ -33,4 +34,4 @@ std::vector<DrawItem> drawOrder(Node* root, bool includeHidden) {
     return out;
 }
 
-}  // namespace eng
+} // namespace eng

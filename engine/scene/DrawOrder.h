@@ -9,8 +9,8 @@ namespace eng {
 
 struct DrawItem {
     Node* node;
-    AffineTransform world;  // node to world
-    int opacity;            // own opacity times the cascading parents'
+    AffineTransform world; // node to world
+    int opacity;           // own opacity times the cascading parents'
 };
 
 // Every node of the tree under `root` (itself included) in draw order:
@@ -19,4 +19,4 @@ struct DrawItem {
 // are left out unless `includeHidden`.
 std::vector<DrawItem> drawOrder(Node* root, bool includeHidden = false);
 
-}  // namespace eng
+} // namespace eng

@@ -5,10 +5,14 @@ namespace eng {
 namespace {
 Size g_visible{640, 1136};
 Vec2 g_origin{0, 0};
-}  // namespace
+} // namespace
 
-Size ViewMetrics::visibleSize() { return g_visible; }
-Vec2 ViewMetrics::visibleOrigin() { return g_origin; }
+Size ViewMetrics::visibleSize() {
+    return g_visible;
+}
+Vec2 ViewMetrics::visibleOrigin() {
+    return g_origin;
+}
 void ViewMetrics::set(Size visibleSize, Vec2 visibleOrigin) {
     g_visible = visibleSize;
     g_origin = visibleOrigin;
@@ -20,9 +24,11 @@ void makeFullScreen(Node* n) {
     n->setAnchorPoint({0.5f, 0.5f});
     n->setContentSize(ViewMetrics::visibleSize());
 }
-}  // namespace
+} // namespace
 
-Scene* Scene::create() { return createAutoreleased<Scene>(); }
+Scene* Scene::create() {
+    return createAutoreleased<Scene>();
+}
 
 bool Scene::init() {
     makeFullScreen(this);
@@ -39,7 +45,9 @@ std::string Scene::sceneName() const {
     return "Scene";
 }
 
-Layer* Layer::create() { return createAutoreleased<Layer>(); }
+Layer* Layer::create() {
+    return createAutoreleased<Layer>();
+}
 
 bool Layer::init() {
     makeFullScreen(this);
@@ -84,4 +92,4 @@ std::string LayerColor::dumpExtra() const {
     return " color=" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
 }
 
-}  // namespace eng
+} // namespace eng

@@ -17,7 +17,7 @@ struct ViewMetrics {
 };
 
 class Scene : public Node {
-public:
+  public:
     static Scene* create();
     bool init() override;
     const char* kind() const override { return "Scene"; }
@@ -27,14 +27,14 @@ public:
 };
 
 class Layer : public Node {
-public:
+  public:
     static Layer* create();
     bool init() override;
     const char* kind() const override { return "Layer"; }
 };
 
 class LayerColor : public Layer {
-public:
+  public:
     static LayerColor* create(Color4B color);
     static LayerColor* create(Color4B color, float width, float height);
     bool init() override { return initWithColor(Color4B{0, 0, 0, 0}); }
@@ -44,4 +44,4 @@ public:
     std::string dumpExtra() const override;
 };
 
-}  // namespace eng
+} // namespace eng

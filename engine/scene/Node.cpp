@@ -16,18 +16,26 @@ Scheduler* g_scheduler = nullptr;
 ListenerHost* g_listeners = nullptr;
 uint64_t g_arrival = 0;
 const std::string kUpdateKey = "__update";
-}  // namespace
+} // namespace
 
 void Node::setHosts(ActionHost* actions, Scheduler* scheduler, ListenerHost* listeners) {
     g_actions = actions;
     g_scheduler = scheduler;
     g_listeners = listeners;
 }
-ActionHost* Node::actionHost() { return g_actions; }
-Scheduler* Node::scheduler() { return g_scheduler; }
-ListenerHost* Node::listenerHost() { return g_listeners; }
+ActionHost* Node::actionHost() {
+    return g_actions;
+}
+Scheduler* Node::scheduler() {
+    return g_scheduler;
+}
+ListenerHost* Node::listenerHost() {
+    return g_listeners;
+}
 
-Node* Node::create() { return createAutoreleased<Node>(); }
+Node* Node::create() {
+    return createAutoreleased<Node>();
+}
 
 Node::Node() = default;
 
@@ -57,14 +65,30 @@ std::string Node::dumpName() const {
     return name_.empty() ? "-" : name_;
 }
 
-void Node::setPosition(Vec2 p) { position_ = p; }
-void Node::setAnchorPoint(Vec2 a) { anchor_ = a; }
-void Node::setIgnoreAnchorPointForPosition(bool ignore) { ignoreAnchorForPosition_ = ignore; }
-void Node::setContentSize(Size s) { size_ = s; }
-void Node::setScaleX(float s) { scaleX_ = s; }
-void Node::setScaleY(float s) { scaleY_ = s; }
-void Node::setRotation(float degrees) { rotation_ = degrees; }
-void Node::setOpacity(int opacity) { opacity_ = std::clamp(opacity, 0, 255); }
+void Node::setPosition(Vec2 p) {
+    position_ = p;
+}
+void Node::setAnchorPoint(Vec2 a) {
+    anchor_ = a;
+}
+void Node::setIgnoreAnchorPointForPosition(bool ignore) {
+    ignoreAnchorForPosition_ = ignore;
+}
+void Node::setContentSize(Size s) {
+    size_ = s;
+}
+void Node::setScaleX(float s) {
+    scaleX_ = s;
+}
+void Node::setScaleY(float s) {
+    scaleY_ = s;
+}
+void Node::setRotation(float degrees) {
+    rotation_ = degrees;
+}
+void Node::setOpacity(int opacity) {
+    opacity_ = std::clamp(opacity, 0, 255);
+}
 
 void Node::setLocalZOrder(int z) {
     if (z == localZ_) return;
@@ -72,7 +96,9 @@ void Node::setLocalZOrder(int z) {
     if (parent_) parent_->childrenChanged();
 }
 
-void Node::addChild(Node* child) { addChild(child, child ? child->localZ_ : 0); }
+void Node::addChild(Node* child) {
+    addChild(child, child ? child->localZ_ : 0);
+}
 
 bool Node::canAdopt(const Node* child) const {
     if (!child || child->parent_) return false;
@@ -145,7 +171,8 @@ void Node::removeChildByTag(int tag, bool cleanup) {
 }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
-    while (!children_.empty()) detachChild(children_.back(), cleanup);
+    while (!children_.empty())
+        detachChild(children_.back(), cleanup);
 }
 
 void Node::detachChild(Node* child, bool cleanup) {
@@ -164,7 +191,8 @@ void Node::detachChild(Node* child, bool cleanup) {
 
 Node* Node::root() {
     Node* n = this;
-    while (n->parent_) n = n->parent_;
+    while (n->parent_)
+        n = n->parent_;
     return n;
 }
 
@@ -194,7 +222,8 @@ void Node::cleanup() {
     unscheduleAllCallbacks();
     if (g_listeners) g_listeners->removeListenersForNode(this);
     std::vector<RefPtr<Node>> copy(children_.begin(), children_.end());
-    for (auto& c : copy) c->cleanup();
+    for (auto& c : copy)
+        c->cleanup();
 }
 
 Action* Node::runAction(Action* action) {
@@ -215,12 +244,17 @@ void Node::stopActionByTag(int tag) {
 void Node::stopAllActionsByTag(int tag) {
     if (g_actions) g_actions->removeAllActionsByTag(tag, this);
 }
-Action* Node::getActionByTag(int tag) const { return g_actions ? g_actions->getActionByTag(tag, this) : nullptr; }
-size_t Node::getNumberOfRunningActions() const { return g_actions ? g_actions->numberOfRunningActions(this) : 0; }
+Action* Node::getActionByTag(int tag) const {
+    return g_actions ? g_actions->getActionByTag(tag, this) : nullptr;
+}
+size_t Node::getNumberOfRunningActions() const {
+    return g_actions ? g_actions->numberOfRunningActions(this) : 0;
+}
 
-void Node::schedule(std::function<void(float)> callback, const std::string& key, double interval, unsigned repeat,
-                    double delay) {
-    if (g_scheduler) g_scheduler->schedule(std::move(callback), this, key, interval, repeat, delay, !running_);
+void Node::schedule(std::function<void(float)> callback, const std::string& key, double interval,
+                    unsigned repeat, double delay) {
+    if (g_scheduler)
+        g_scheduler->schedule(std::move(callback), this, key, interval, repeat, delay, !running_);
 }
 
 void Node::scheduleOnce(std::function<void(float)> callback, double delay, const std::string& key) {
@@ -233,12 +267,16 @@ void Node::unschedule(const std::string& key) {
 void Node::unscheduleAllCallbacks() {
     if (g_scheduler) g_scheduler->unscheduleAll(this);
 }
-bool Node::isScheduled(const std::string& key) const { return g_scheduler && g_scheduler->isScheduled(this, key); }
+bool Node::isScheduled(const std::string& key) const {
+    return g_scheduler && g_scheduler->isScheduled(this, key);
+}
 
 void Node::scheduleUpdate() {
     schedule([this](float dt) { update(dt); }, kUpdateKey, 0);
 }
-void Node::unscheduleUpdate() { unschedule(kUpdateKey); }
+void Node::unscheduleUpdate() {
+    unschedule(kUpdateKey);
+}
 
 AffineTransform Node::nodeToParentTransform() const {
     Vec2 ap = getAnchorPointInPoints();
@@ -252,7 +290,8 @@ AffineTransform Node::nodeToParentTransform() const {
 
 AffineTransform Node::nodeToWorldTransform() const {
     AffineTransform t = nodeToParentTransform();
-    for (const Node* p = parent_; p; p = p->parent_) t = p->nodeToParentTransform().concat(t);
+    for (const Node* p = parent_; p; p = p->parent_)
+        t = p->nodeToParentTransform().concat(t);
     return t;
 }
 
@@ -263,7 +302,9 @@ Vec2 Node::convertToNodeSpace(Vec2 world) const {
     return p.isFinite() ? p : kUnreachablePoint;
 }
 
-Vec2 Node::convertToWorldSpace(Vec2 local) const { return nodeToWorldTransform().apply(local); }
+Vec2 Node::convertToWorldSpace(Vec2 local) const {
+    return nodeToWorldTransform().apply(local);
+}
 
 Vec2 Node::convertToNodeSpaceAR(Vec2 world) const {
     Vec2 p = convertToNodeSpace(world);
@@ -271,7 +312,9 @@ Vec2 Node::convertToNodeSpaceAR(Vec2 world) const {
     return p - getAnchorPointInPoints();
 }
 
-Vec2 Node::convertToWorldSpaceAR(Vec2 local) const { return convertToWorldSpace(local + getAnchorPointInPoints()); }
+Vec2 Node::convertToWorldSpaceAR(Vec2 local) const {
+    return convertToWorldSpace(local + getAnchorPointInPoints());
+}
 
 Rect Node::getBoundingBox() const {
     return nodeToParentTransform().apply(Rect(0, 0, size_.width, size_.height));
@@ -281,4 +324,4 @@ Rect Node::getWorldBoundingBox() const {
     return nodeToWorldTransform().apply(Rect(0, 0, size_.width, size_.height));
 }
 
-}  // namespace eng
+} // namespace eng

@@ -40,7 +40,7 @@ class Scheduler;
 // What nodes need of the running engine's action manager; the director
 // installs it.
 class ActionHost {
-public:
+  public:
     virtual ~ActionHost() = default;
     virtual void addAction(Action* action, Node* target, bool paused) = 0;
     virtual void removeAllActionsFromTarget(Node* target) = 0;
@@ -55,7 +55,7 @@ public:
 
 // What nodes need of the event dispatcher; the director installs it.
 class ListenerHost {
-public:
+  public:
     virtual ~ListenerHost() = default;
     virtual void pauseListenersForNode(Node* node) = 0;
     virtual void resumeListenersForNode(Node* node) = 0;
@@ -65,7 +65,7 @@ public:
 inline constexpr Vec2 kUnreachablePoint{-1.0e9f, -1.0e9f};
 
 class Node : public Ref {
-public:
+  public:
     static constexpr int kInvalidTag = -1;
 
     static Node* create();
@@ -203,10 +203,10 @@ public:
     static Scheduler* scheduler();
     static ListenerHost* listenerHost();
 
-protected:
+  protected:
     virtual void childrenChanged() {}
 
-private:
+  private:
     bool canAdopt(const Node* child) const;
     void insertChild(Node* child, int localZ);
     void detachChild(Node* child, bool cleanup);
@@ -230,4 +230,4 @@ private:
     bool running_ = false;
 };
 
-}  // namespace eng
+} // namespace eng

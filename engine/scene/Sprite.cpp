@@ -2,7 +2,9 @@
 
 namespace eng {
 
-Sprite* Sprite::create() { return createAutoreleased<Sprite>(); }
+Sprite* Sprite::create() {
+    return createAutoreleased<Sprite>();
+}
 
 Sprite* Sprite::create(const std::string& file) {
     auto* s = new Sprite();
@@ -48,7 +50,9 @@ std::string Sprite::dumpName() const {
     return Node::dumpName();
 }
 
-void Sprite::setTexture(const std::string& file) { setTexture(TextureCache::instance().addImage(file)); }
+void Sprite::setTexture(const std::string& file) {
+    setTexture(TextureCache::instance().addImage(file));
+}
 
 void Sprite::setTexture(Texture* texture) {
     texture_ = texture;
@@ -60,4 +64,4 @@ const std::string& Sprite::pictureName() const {
     return texture_ ? texture_->name() : none;
 }
 
-}  // namespace eng
+} // namespace eng

@@ -9,7 +9,7 @@
 namespace eng {
 
 class Sprite : public Node {
-public:
+  public:
     static Sprite* create();
     static Sprite* create(const std::string& file);
     static Sprite* createWithTexture(Texture* texture);
@@ -33,10 +33,10 @@ public:
     bool isFlippedX() const { return flippedX_; }
     bool isFlippedY() const { return flippedY_; }
 
-private:
+  private:
     RefPtr<Texture> texture_;
     BlendFunc blend_ = BlendFunc::alphaPremultiplied();
     bool flippedX_ = false, flippedY_ = false;
 };
 
-}  // namespace eng
+} // namespace eng

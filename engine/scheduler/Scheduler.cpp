@@ -7,7 +7,7 @@ namespace eng {
 namespace {
 // Timer comparisons allow for the rounding of summed frame times.
 constexpr double kEpsilon = 1e-9;
-}  // namespace
+} // namespace
 
 Scheduler::Timer* Scheduler::findTimer(const void* target, const std::string& key) const {
     for (const auto& t : timers_)
@@ -49,7 +49,8 @@ void Scheduler::unscheduleAll(const void* target) {
 }
 
 void Scheduler::unscheduleEverything() {
-    for (auto& t : timers_) t->removed = true;
+    for (auto& t : timers_)
+        t->removed = true;
     compact();
 }
 
@@ -58,9 +59,8 @@ bool Scheduler::isScheduled(const void* target, const std::string& key) const {
 }
 
 size_t Scheduler::timerCount(const void* target) const {
-    return static_cast<size_t>(std::count_if(timers_.begin(), timers_.end(), [&](const auto& t) {
-        return !t->removed && t->target == target;
-    }));
+    return static_cast<size_t>(std::count_if(
+        timers_.begin(), timers_.end(), [&](const auto& t) { return !t->removed && t->target == target; }));
 }
 
 void Scheduler::pauseTarget(const void* target) {
@@ -97,7 +97,7 @@ void Scheduler::compact() {
 
 void Scheduler::update(double dt) {
     ++updating_;
-    const size_t count = timers_.size();  // timers scheduled during the pass wait for the next one
+    const size_t count = timers_.size(); // timers scheduled during the pass wait for the next one
     for (size_t i = 0; i < count; ++i) {
         Timer* t = timers_[i].get();
         if (t->removed || t->paused || t->startFrame == frame_) continue;
@@ -133,4 +133,4 @@ void Scheduler::update(double dt) {
     compact();
 }
 
-}  // namespace eng
+} // namespace eng

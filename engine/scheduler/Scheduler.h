@@ -23,7 +23,7 @@
 namespace eng {
 
 class Scheduler {
-public:
+  public:
     using Callback = std::function<void(float dt)>;
     static constexpr unsigned kRepeatForever = UINT_MAX;
 
@@ -48,7 +48,7 @@ public:
     // The frame's timer pass.
     void update(double dt);
 
-private:
+  private:
     struct Timer {
         Callback callback;
         const void* target;
@@ -70,4 +70,4 @@ private:
     int updating_ = 0;
 };
 
-}  // namespace eng
+} // namespace eng

@@ -48,7 +48,8 @@ TEST_F(RemovalTest, AFrameWithABrokenClockMovesNothing) {
     n->runAction(MoveBy::create(1, Vec2{60, 0}));
     frames(2);
     const Vec2 before = n->getPosition();
-    for (double dt : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -1.0})
+    for (double dt :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), -1.0})
         Director::getInstance()->mainLoop(dt);
     EXPECT_EQ(n->getPosition(), before);
     EXPECT_EQ(ticks, 0);

@@ -16,7 +16,7 @@ using namespace eng;
 namespace {
 
 class ParticleSystemTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         AssetPaths::setRoots({PARTICLE_TEST_DATA});
         Trace::setSink([this](const TraceEvent& e) { trace.push_back(e.kind + " " + e.details); });
@@ -30,7 +30,8 @@ protected:
         AssetPaths::setRoots({});
     }
     void frames(int n) {
-        for (int i = 0; i < n; ++i) Director::getInstance()->mainLoop(1.0 / 60);
+        for (int i = 0; i < n; ++i)
+            Director::getInstance()->mainLoop(1.0 / 60);
     }
     std::vector<std::string> trace;
     Scene* scene = nullptr;
@@ -72,7 +73,8 @@ TEST_F(ParticleSystemTest, MissingFileGivesTheDefaultEmitterAndIsTracedOnce) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(a->emitter().config(), ParticleConfig::defaultEmitter());
     int count = 0;
-    for (auto& line : trace) count += line == "missing particle NoSuch.plist";
+    for (auto& line : trace)
+        count += line == "missing particle NoSuch.plist";
     EXPECT_EQ(count, 1);
 }
 
@@ -138,4 +140,4 @@ TEST_F(ParticleSystemTest, AutoRemoveOnFinish) {
     EXPECT_EQ(scene->getChildrenCount(), 0u);
 }
 
-}  // namespace
+} // namespace

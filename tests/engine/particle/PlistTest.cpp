@@ -50,7 +50,7 @@ TEST(PlistParse, FullDefinitionFile) {
     auto root = parsePlistFile(kDataDir + "/Sparkle.plist", &error);
     ASSERT_TRUE(root) << error;
     ASSERT_TRUE(root->isDict());
-    EXPECT_EQ(root->size(), 55u);  // every <key> of the file
+    EXPECT_EQ(root->size(), 55u); // every <key> of the file
     ASSERT_EQ(root->keys().size(), root->items().size());
     EXPECT_EQ(root->keys().front(), "angle");
     EXPECT_EQ(root->keys().back(), "yCoordFlipped");

@@ -82,6 +82,10 @@ void ParticleSystem::setPositionType(PositionType type) {
     emitter_->setPositionType(type);
 }
 
+void ParticleSystem::startSystem() {
+    emitter_->start();
+}
+
 void ParticleSystem::stopSystem() {
     emitter_->stop();
 }

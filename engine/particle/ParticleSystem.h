@@ -29,6 +29,9 @@ class ParticleSystem : public Node {
 
     void setPositionType(PositionType type);
     PositionType getPositionType() const { return emitter_->positionType(); }
+    // Starts emitting again (its duration counts afresh); live particles
+    // are kept. A new system is already emitting.
+    void startSystem();
     // Stops emitting; live particles finish their lives.
     void stopSystem();
     // Clears every particle and starts emitting afresh.

@@ -64,6 +64,15 @@ TEST_F(ParticleSystemTest, StopLetsParticlesFinishAndResetCounts) {
     frames(10);
     EXPECT_GT(p->emitter().particleCount(), 0u);
     EXPECT_NE(p->dumpExtra().find("active=1 resets=2"), std::string::npos);
+
+    // Stopped, then started again: it emits on without a reset (where a
+    // stopped one is empty after 20 frames, as above).
+    p->stopSystem();
+    p->startSystem();
+    EXPECT_TRUE(p->isActive());
+    frames(20);
+    EXPECT_GT(p->emitter().particleCount(), 0u);
+    EXPECT_EQ(p->resetCount(), 2);
 }
 
 TEST_F(ParticleSystemTest, MissingFileGivesTheDefaultEmitterAndIsTracedOnce) {

@@ -13,6 +13,7 @@
 #include "engine/director/Director.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/runner/Dump.h"
+#include "engine/store/SettingsStore.h"
 #include "engine/window/GlSurface.h"
 #include "engine/window/InputMapper.h"
 
@@ -68,25 +69,19 @@ void pumpAudio() {
 #endif
 }
 
+// The player's settings file, in the user's data folder (made when missing);
+// empty, for a store kept only for this run, when that folder cannot be made.
 std::string userStorePath(std::ostream& err) {
     namespace fs = std::filesystem;
-    const char* data = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    fs::path dir;
-    if (data && data[0] == '/')
-        dir = fs::path(data) / "vestrimo";
-    else if (home && home[0] == '/')
-        dir = fs::path(home) / ".local" / "share" / "vestrimo";
-    else
-        return {};
+    const fs::path path = defaultSettingsPath();
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    fs::create_directories(path.parent_path(), ec);
     if (ec) {
-        err << "vestrimo: cannot make " << dir.string() << " (" << ec.message()
+        err << "vestrimo: cannot make " << path.parent_path().string() << " (" << ec.message()
             << "); settings are kept for this run only\n";
         return {};
     }
-    return (dir / "settings.txt").string();
+    return path.string();
 }
 
 } // namespace

@@ -49,6 +49,13 @@ Scene* FadeTracker::sceneToDraw(Scene* running, Scene* outgoing, float amount) {
 
 namespace {
 
+// Pictures and colours reach the GPU premultiplied, so a source factor of
+// source alpha would apply alpha twice: it is one.
+BlendFunc forPremultiplied(BlendFunc blend) {
+    if (blend.src == BlendFunc::kSrcAlpha) blend.src = BlendFunc::kOne;
+    return blend;
+}
+
 // Premultiplied colours over the usual destination factors leave the target
 // as it is when fully transparent.
 bool drawsNothing(const Color4B& color, BlendFunc blend) {
@@ -137,7 +144,8 @@ void FrameBuilder::drawSprite(DrawList& out, const Sprite* sprite, const AffineT
     if (sprite->isFlippedX()) std::swap(u0, u1);
     if (sprite->isFlippedY()) std::swap(v0, v1);
     appendQuad(out, world, Rect(0, 0, size.width, size.height), TextureRef::picture(texture),
-               sprite->getBlendFunc(), premultiplied(sprite->getColor(), opacity), u0, v0, u1, v1, stencil_);
+               forPremultiplied(sprite->getBlendFunc()), premultiplied(sprite->getColor(), opacity), u0, v0,
+               u1, v1, stencil_);
 }
 
 void FrameBuilder::drawLabel(DrawList& out, const Label* label, const AffineTransform& world, int opacity) {
@@ -264,9 +272,7 @@ void FrameBuilder::drawParticles(DrawList& out, const ParticleSystem* system, co
     const Texture* texture = system->getTexture();
     TextureRef ref = texture && !texture->missing() ? TextureRef::picture(texture)
                                                     : TextureRef{TextureRef::Kind::Dot, nullptr};
-    // Colours here are premultiplied, so a factor of source alpha is one.
-    BlendFunc blend = emitter.config().blendFunc;
-    if (blend.src == BlendFunc::kSrcAlpha) blend.src = BlendFunc::kOne;
+    const BlendFunc blend = forPremultiplied(emitter.config().blendFunc);
     float nodeAlpha = opacity / 255.0f;
     for (const Particle& p : particles) {
         float a = std::clamp(p.color.a, 0.0f, 1.0f) * nodeAlpha;

@@ -104,6 +104,8 @@ TEST_F(DrawListTest, DrawCallsFollowTextureAndBlendChangesInDrawOrder) {
         {"alternating", {"a.png", "b.png", "a.png", "b.png"}, 4},
         {"runs", {"a.png", "a.png", "b.png", "b.png", "a.png"}, 3},
         {"blend change splits", {"a.png", "a.png/erase", "a.png"}, 3},
+        // Premultiplied pictures: a source-alpha blend is the usual one.
+        {"source alpha is the premultiplied blend", {"a.png", "a.png/srcalpha", "a.png"}, 1},
         {"hidden sprites do not split", {"a.png", "b.png/hidden", "a.png"}, 1},
         {"transparent sprites do not split", {"a.png", "b.png/clear", "a.png"}, 1},
         {"colour layer splits", {"a.png", "layer", "a.png"}, 3},
@@ -120,6 +122,7 @@ TEST_F(DrawListTest, DrawCallsFollowTextureAndBlendChangesInDrawOrder) {
             std::string file = p.substr(0, p.find('/'));
             Sprite* s = sprite(file);
             if (p.ends_with("/erase")) s->setBlendFunc(BlendFunc::erase());
+            if (p.ends_with("/srcalpha")) s->setBlendFunc(BlendFunc::alphaNonPremultiplied());
             if (p.ends_with("/hidden")) s->setVisible(false);
             if (p.ends_with("/clear")) s->setOpacity(0);
         }

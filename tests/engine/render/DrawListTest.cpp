@@ -364,28 +364,45 @@ TEST_F(DrawListTest, RenderTextureShowsItsTargetAndIsListedForItsPendingWork) {
 }
 
 TEST_F(DrawListTest, ParticlesAreQuadsOfTheirSizeAtTheirPlaces) {
-    ParticleConfig config = ParticleConfig::defaultEmitter();
-    config.textureFileName = "spark_missing.png";
-    ParticleSystem* system = ParticleSystem::createWithConfig(config);
-    system->setPosition(300, 400);
-    scene->addChild(system);
-    system->update(0.5f);
-    size_t live = system->emitter().particleCount();
-    ASSERT_GT(live, 0u);
-    DrawList l = build();
-    ASSERT_EQ(l.commands.size(), 1u); // every particle in one batch
-    // A missing particle picture draws as soft dots.
-    EXPECT_EQ(l.commands[0].texture.kind, TextureRef::Kind::Dot);
-    size_t visible = 0;
-    for (const Particle& p : system->emitter().particles())
-        if (p.size > 0 && p.color.a > 0) ++visible;
-    EXPECT_EQ(l.commands[0].count, visible * 6);
-    // Each quad is centred on its particle's place through the node's transform.
-    const Particle& first = system->emitter().particles()[0];
-    Vec2 at = system->nodeToWorldTransform().apply(system->emitter().drawPosition(first));
-    float cx = (l.vertices[0].x + l.vertices[2].x) / 2, cy = (l.vertices[0].y + l.vertices[2].y) / 2;
-    EXPECT_NEAR(cx, at.x, 1e-2);
-    EXPECT_NEAR(cy, at.y, 1e-2);
+    for (ParticleConfig::EmitterType type :
+         {ParticleConfig::EmitterType::Gravity, ParticleConfig::EmitterType::Radius}) {
+        SCOPED_TRACE(type == ParticleConfig::EmitterType::Gravity ? "gravity" : "radius");
+        scene->removeAllChildren();
+        ParticleConfig config = ParticleConfig::defaultEmitter();
+        config.textureFileName = "spark_missing.png";
+        config.emitterType = type;
+        if (type == ParticleConfig::EmitterType::Radius) {
+            config.maxRadius = 120;
+            config.minRadius = 10;
+            config.rotatePerSecond = 90;
+        }
+        ParticleSystem* system = ParticleSystem::createWithConfig(config);
+        system->setPosition(300, 400);
+        scene->addChild(system);
+        system->update(0.5f);
+        size_t live = system->emitter().particleCount();
+        ASSERT_GT(live, 0u);
+        DrawList l = build();
+        ASSERT_EQ(l.commands.size(), 1u); // every particle in one batch
+        // A missing particle picture draws as soft dots.
+        EXPECT_EQ(l.commands[0].texture.kind, TextureRef::Kind::Dot);
+        size_t visible = 0;
+        for (const Particle& p : system->emitter().particles())
+            if (p.size > 0 && p.color.a > 0) ++visible;
+        EXPECT_EQ(l.commands[0].count, visible * 6);
+        // Each quad is centred on its particle's place through the node's transform.
+        const Particle& first = system->emitter().particles()[0];
+        Vec2 at = system->nodeToWorldTransform().apply(system->emitter().drawPosition(first));
+        float cx = (l.vertices[0].x + l.vertices[2].x) / 2, cy = (l.vertices[0].y + l.vertices[2].y) / 2;
+        EXPECT_NEAR(cx, at.x, 1e-2);
+        EXPECT_NEAR(cy, at.y, 1e-2);
+        if (type == ParticleConfig::EmitterType::Radius) {
+            // On its circle: between the two radii from the source.
+            float d = (first.pos - first.center).length();
+            EXPECT_GE(d, 10 - 1e-2);
+            EXPECT_LE(d, 120 + 1e-2);
+        }
+    }
 }
 
 TEST_F(DrawListTest, FadeShowsTheOutgoingSceneUntilTheColourPeaks) {

@@ -3,6 +3,7 @@
 // pump() on this thread.
 #include "engine/audio/sdl/SdlAudioPlayer.h"
 
+#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -142,6 +143,28 @@ TEST_F(SdlAudioPlayerTest, MusicThatRunsOutStopsAndANewTrackIsNotCutShort) {
     EXPECT_TRUE(player->isBackgroundMusicPlaying());
     player->stopBackgroundMusic();
     EXPECT_FALSE(player->isBackgroundMusicPlaying());
+}
+
+// The mixer's volume of the one channel playing now, or -1.
+int playingChannelVolume(const SdlAudioPlayer& player) {
+    for (int c = 0; c < player.channelCount(); ++c)
+        if (Mix_Playing(c)) return Mix_Volume(c, -1);
+    return -1;
+}
+
+TEST_F(SdlAudioPlayerTest, VolumesReachTheMixerAndEffectsAlreadyPlaying) {
+    player->setBackgroundMusicVolume(0.5f);
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 2);
+    player->setEffectsVolume(1);
+    unsigned id = player->playEffect("long.wav", true, 1, 0, 0.5f);
+    ASSERT_TRUE(player->playingEffects().contains(id));
+    EXPECT_EQ(playingChannelVolume(*player), MIX_MAX_VOLUME / 2);
+    // The effects volume changes a sound already playing.
+    player->setEffectsVolume(0.5f);
+    EXPECT_EQ(playingChannelVolume(*player), MIX_MAX_VOLUME / 4);
+    player->setEffectsVolume(0);
+    EXPECT_EQ(playingChannelVolume(*player), 0);
+    player->stopAllEffects();
 }
 
 } // namespace

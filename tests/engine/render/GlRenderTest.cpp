@@ -32,6 +32,7 @@
 #include "engine/scrollview/ScrollView.h"
 #include "engine/window/GlSurface.h"
 #include "engine/window/Window.h"
+#include "tests/engine/render/TestDisplay.h"
 
 using namespace eng;
 namespace fs = std::filesystem;
@@ -186,16 +187,10 @@ class GlRenderTest : public ::testing::Test {
     std::string why;
 };
 
-// Whether the project's test display is up, so that GL must work.
-bool displayPromised() {
-    const char* v = std::getenv("VESTRIMO_TEST_DISPLAY");
-    return v && std::string(v) == "1";
-}
-
 // Skips the test without GL, or fails it when GL was promised.
 #define SKIP_WITHOUT_GL(why)                                                                                 \
     do {                                                                                                     \
-        if (displayPromised()) FAIL() << "no GL context on the test display: " << (why);                     \
+        if (testDisplayPromised()) FAIL() << "no GL context on the test display: " << (why);                 \
         GTEST_SKIP() << "no GL context: " << (why);                                                          \
     } while (0)
 

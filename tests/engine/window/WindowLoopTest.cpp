@@ -18,6 +18,7 @@
 #include "engine/render/Image.h"
 #include "engine/scene/Layer.h"
 #include "engine/window/Window.h"
+#include "tests/engine/render/TestDisplay.h"
 
 using namespace eng;
 namespace fs = std::filesystem;
@@ -68,37 +69,40 @@ SDL_Event key(Uint32 type, SDL_Keycode sym) {
     return e;
 }
 
-// Lays out the game's frame like the game (fixed width on a tall frame),
-// listens to touches and keys, and at set times feeds the window events.
+// The game's frame layout (fixed width on a tall frame) and a layer that
+// writes every touch and key it gets into `seen`; the scene is not run yet.
+Layer* listeningLayer(Seen& seen, Scene* scene) {
+    Director* d = Director::getInstance();
+    d->getOpenGLView()->setDesignResolutionSize(640, 1136, ResolutionPolicy::FixedWidth);
+    Layer* layer = Layer::create();
+    scene->addChild(layer);
+    auto* touches = EventListenerTouchOneByOne::create();
+    touches->onTouchBegan = [&seen](Touch* t, Event*) {
+        seen.touches.emplace_back(TouchPhase::Began, t->getLocation());
+        return true;
+    };
+    touches->onTouchMoved = [&seen](Touch* t, Event*) {
+        seen.touches.emplace_back(TouchPhase::Moved, t->getLocation());
+    };
+    touches->onTouchEnded = [&seen](Touch* t, Event*) {
+        seen.touches.emplace_back(TouchPhase::Ended, t->getLocation());
+    };
+    d->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touches, layer);
+    auto* keys = EventListenerKeyboard::create();
+    keys->onKeyPressed = [&seen](KeyCode k, Event*) { seen.keys.emplace_back(static_cast<int>(k), true); };
+    keys->onKeyReleased = [&seen](KeyCode k, Event*) { seen.keys.emplace_back(static_cast<int>(k), false); };
+    d->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, layer);
+    return layer;
+}
+
+// Listens to touches and keys, and at set times feeds the window events.
 class ProbeApp : public Application {
   public:
     explicit ProbeApp(Seen& seen) : seen_(seen) {}
     bool applicationDidFinishLaunching() override {
         Director* d = Director::getInstance();
-        d->getOpenGLView()->setDesignResolutionSize(640, 1136, ResolutionPolicy::FixedWidth);
         Scene* scene = Scene::create();
-        Layer* layer = Layer::create();
-        scene->addChild(layer);
-        auto* touches = EventListenerTouchOneByOne::create();
-        touches->onTouchBegan = [this](Touch* t, Event*) {
-            seen_.touches.emplace_back(TouchPhase::Began, t->getLocation());
-            return true;
-        };
-        touches->onTouchMoved = [this](Touch* t, Event*) {
-            seen_.touches.emplace_back(TouchPhase::Moved, t->getLocation());
-        };
-        touches->onTouchEnded = [this](Touch* t, Event*) {
-            seen_.touches.emplace_back(TouchPhase::Ended, t->getLocation());
-        };
-        d->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touches, layer);
-        auto* keys = EventListenerKeyboard::create();
-        keys->onKeyPressed = [this](KeyCode k, Event*) {
-            seen_.keys.emplace_back(static_cast<int>(k), true);
-        };
-        keys->onKeyReleased = [this](KeyCode k, Event*) {
-            seen_.keys.emplace_back(static_cast<int>(k), false);
-        };
-        d->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, layer);
+        Layer* layer = listeningLayer(seen_, scene);
         // The window shows the frame scaled: find where the frame's middle is.
         layer->scheduleOnce(
             [this](float) {
@@ -159,9 +163,7 @@ TEST(WindowLoop, EventsBecomeTouchesKeysAndFocusChangesInRealTime) {
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (code == 1 && seen.window.width == 0) {
         // On the project's own test display a window must open.
-        const char* promised = std::getenv("VESTRIMO_TEST_DISPLAY");
-        if (promised && std::string(promised) == "1")
-            FAIL() << "no GL window could be opened on the test display";
+        if (testDisplayPromised()) FAIL() << "no GL window could be opened on the test display";
         GTEST_SKIP() << "no GL window could be opened";
     }
     EXPECT_EQ(code, 0);
@@ -194,6 +196,63 @@ TEST(WindowLoop, EventsBecomeTouchesKeysAndFocusChangesInRealTime) {
     EXPECT_LT(seen.window.width, 1080);
     // 0.8 s of frames at the director's interval take about 0.8 s.
     EXPECT_GE(wall, 0.7);
+}
+
+// A finger on the touch screen, then the window's close button.
+class FingerThenCloseApp : public Application {
+  public:
+    explicit FingerThenCloseApp(Seen& seen) : seen_(seen) {}
+    bool applicationDidFinishLaunching() override {
+        Scene* scene = Scene::create();
+        Layer* layer = listeningLayer(seen_, scene);
+        layer->scheduleOnce(
+            [](float) {
+                for (Uint32 type : {SDL_FINGERDOWN, SDL_FINGERUP}) {
+                    SDL_Event e{};
+                    e.type = type;
+                    e.tfinger.fingerId = 7;
+                    e.tfinger.x = 0.5f; // the window's middle, in its own 0..1
+                    e.tfinger.y = 0.5f;
+                    push(e);
+                }
+            },
+            0.1, "finger");
+        layer->scheduleOnce([](float) { push(windowEvent(SDL_WINDOWEVENT_CLOSE)); }, 0.3, "close");
+        Director::getInstance()->runWithScene(scene);
+        return true;
+    }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+
+  private:
+    Seen& seen_;
+};
+
+TEST(WindowLoop, FingersAreTouchesAndTheCloseButtonEndsTheRun) {
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "no display for a window";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Seen seen;
+    RunnerOptions options;
+    options.frame = {640, 1136};
+    WindowOptions window;
+    window.hidden = true;
+    window.seconds = 20;
+    auto start = std::chrono::steady_clock::now();
+    int code = runWindowed(
+        options, [&] { return std::make_unique<FingerThenCloseApp>(seen); }, window);
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (code == 1 && seen.touches.empty()) {
+        if (testDisplayPromised()) FAIL() << "no GL window could be opened on the test display";
+        GTEST_SKIP() << "no GL window could be opened";
+    }
+    EXPECT_EQ(code, 0);
+    // Closed long before its 20 s.
+    EXPECT_LT(wall, 10);
+    ASSERT_EQ(seen.touches.size(), 2u);
+    EXPECT_EQ(seen.touches[0].first, TouchPhase::Began);
+    EXPECT_NEAR(seen.touches[0].second.x, 320, 2);
+    EXPECT_NEAR(seen.touches[0].second.y, 568, 2);
+    EXPECT_EQ(seen.touches[1].first, TouchPhase::Ended);
 }
 
 } // namespace

@@ -97,3 +97,54 @@ TEST(ScriptedPlay, TheProgramReplaysAPlayedFaceSpaFrameForFrame) {
 }
 
 } // namespace
+
+namespace {
+
+// The face spa's recorded playthroughs: a script of touches and the trace the
+// program gave for it when it was recorded. Every scene, sound, stored key
+// and bridge call of the level, with its time, must come again the same,
+// line for line, up to the loading scene that follows the level.
+struct RecordedRun {
+    const char* name;
+    const char* frame;
+    double seconds;
+};
+
+class RecordedFaceSpa : public testing::TestWithParam<RecordedRun> {};
+
+std::vector<std::string> fileLines(const fs::path& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') lines.push_back(line);
+    return lines;
+}
+
+TEST_P(RecordedFaceSpa, PlaysAsRecorded) {
+    const RecordedRun& run = GetParam();
+    const fs::path dir = VESTRIMO_SCRIPTS_DIR;
+    const fs::path script = dir / (std::string("face_spa_") + run.name + ".txt");
+    const std::vector<std::string> recorded =
+        fileLines(dir / (std::string("face_spa_") + run.name + ".trace"));
+    ASSERT_GT(recorded.size(), 400u);
+    ASSERT_EQ(recorded.back().substr(recorded.back().find(' ')), " scene LodingScreen");
+
+    programtest::Result r = programtest::runProgram(
+        VESTRIMO_PROGRAM, {"--headless", "--trace", "--frame", run.frame, "--script", script.string(),
+                           "--seconds", std::to_string(run.seconds)});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    static const std::regex traceLine(R"(^[0-9]+\.[0-9]{3} )");
+    std::vector<std::string> traced;
+    for (const std::string& line : r.lines())
+        if (std::regex_search(line, traceLine)) traced.push_back(line);
+    ASSERT_GE(traced.size(), recorded.size());
+    for (size_t i = 0; i < recorded.size(); ++i)
+        ASSERT_EQ(traced[i], recorded[i]) << "trace line " << i + 1 << " differs from the recording";
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, RecordedFaceSpa,
+                         testing::Values(RecordedRun{"portrait", "640x1136", 107},
+                                         RecordedRun{"landscape", "1136x640", 107}),
+                         [](const testing::TestParamInfo<RecordedRun>& info) { return info.param.name; });
+
+} // namespace

@@ -33,11 +33,28 @@ void HintHand::build(Layer* content, const HintHandParams& params) {
 }
 
 void HintHand::tapHint(Vec2 point, std::function<void()> atShow) {
+    tapHint(point, params_.showDelay, std::move(atShow));
+}
+
+void HintHand::tapHint(Vec2 point, double wait, std::function<void()> atShow) {
     if (!sprite_) return;
     sprite_->setPosition(point);
+    sprite_->setRotation(0);
     sprite_->runAction(Sequence::create(
-        DelayTime::create(params_.showDelay), Show::create(), CallFunc::create(std::move(atShow)),
+        DelayTime::create(wait), Show::create(), CallFunc::create(std::move(atShow)),
         Repeat::create(Animate::create(params_.tapFrames, params_.tapFrameTime), kEndlessRounds)));
+}
+
+void HintHand::dragHint(const DragHintParams& params) {
+    if (!sprite_) return;
+    if (!params_.tapFrames.empty()) sprite_->setTexture(params_.tapFrames.front());
+    sprite_->setPosition(params.from);
+    sprite_->setVisible(true);
+    sprite_->runAction(Repeat::create(
+        Sequence::create(Spawn::create(MoveTo::create(params.moveTime, params.to),
+                                       RotateTo::create(params.turnTime, params.turn)),
+                         Spawn::create(MoveTo::create(0, params.from), RotateTo::create(0, 0))),
+        kEndlessRounds));
 }
 
 void HintHand::stop() {

@@ -26,9 +26,17 @@ class HintHand {
   public:
     void build(eng::Layer* content, const HintHandParams& params);
     eng::Sprite* sprite() const { return sprite_; }
-    // Moves the hand to `point` and runs: a delay, show, `atShow` (the
-    // point's own work), then the tap frames repeated without end.
+    // Moves the hand to `point`, upright, and runs: a delay (the hint's own,
+    // or the frame's), show, `atShow` (the point's own work), then the tap
+    // frames repeated without end. Every tap hint starts at rotation 0, so a
+    // drag hint stopped half-turned leaves no tilt behind.
     void tapHint(eng::Vec2 point, std::function<void()> atShow);
+    void tapHint(eng::Vec2 point, double wait, std::function<void()> atShow);
+    // Shows the hand at `params.from` with the first tap frame and runs
+    // without end: (together: a move to `to` and a turn to `turn`), then
+    // (together, at once: back to `from` and to rotation 0). A pick stops it
+    // wherever it is.
+    void dragHint(const DragHintParams& params);
     // Stops its actions and hides it (every pick does).
     void stop();
 

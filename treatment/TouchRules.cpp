@@ -120,7 +120,7 @@ bool RubSound::tryPlay(Sprite* collider) const {
 
 void hold(Vec2& touch, Sprite* tool, Sprite* collider, const HoldParams& params) {
     if (params.yClamp && touch.y > *params.yClamp) touch.y = *params.yClamp;
-    if (tool) tool->setPosition(touch);
+    if (tool) tool->setPosition(touch + params.heldOffset);
     if (collider) {
         collider->setScale(params.colliderScale);
         collider->setPosition(touch + params.colliderOffset);

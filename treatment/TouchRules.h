@@ -90,10 +90,13 @@ struct HoldParams {
     std::optional<float> yClamp;
     float colliderScale = 1;
     eng::Vec2 colliderOffset;
+    // Where the held sprite stands relative to the finger (a comb drawn
+    // beside it); the collider still follows the finger.
+    eng::Vec2 heldOffset;
 };
 
-// Clamps `touch` (the clamped value stays), puts the tool at it and the
-// collider at touch + offset with its scale.
+// Clamps `touch` (the clamped value stays), puts the tool at touch + held
+// offset and the collider at touch + collider offset with its scale.
 void hold(eng::Vec2& touch, eng::Sprite* tool, eng::Sprite* collider, const HoldParams& params);
 
 } // namespace treatment

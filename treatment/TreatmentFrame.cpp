@@ -115,19 +115,17 @@ void TreatmentFrame::lockInput(double seconds) {
     if (background_) background_->runAction(DelayTime::create(seconds));
 }
 
-namespace {
-Vec2 glPoint(const Touch* touch) {
+Vec2 worldPoint(const Touch* touch) {
     View* view = Director::getInstance()->getOpenGLView();
     return view ? view->frameToWorld(touch->getLocationInView()) : touch->getLocation();
 }
-} // namespace
 
 Vec2 TreatmentFrame::contentPoint(const Touch* touch) const {
-    return content_ ? content_->convertToNodeSpace(glPoint(touch)) : glPoint(touch);
+    return content_ ? content_->convertToNodeSpace(worldPoint(touch)) : worldPoint(touch);
 }
 
 Vec2 TreatmentFrame::layerPoint(const Touch* touch) const {
-    return sceneLayer_ ? sceneLayer_->convertToNodeSpace(glPoint(touch)) : glPoint(touch);
+    return sceneLayer_ ? sceneLayer_->convertToNodeSpace(worldPoint(touch)) : worldPoint(touch);
 }
 
 void TreatmentFrame::hold(Vec2& touch, Sprite* tool, const HoldParams& params) const {

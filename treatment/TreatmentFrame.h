@@ -54,6 +54,9 @@ struct AllAtOnceHandlers {
     eng::EventListenerTouchAllAtOnce::Handler began, moved, ended;
 };
 
+// The touch's location in the view, in world (GL) space.
+eng::Vec2 worldPoint(const eng::Touch* touch);
+
 class TreatmentFrame {
   public:
     explicit TreatmentFrame(TreatmentParams params = {});

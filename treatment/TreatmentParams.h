@@ -152,6 +152,16 @@ struct SnapshotParams {
     bool resetSceneScaleOnStroke = false;
 };
 
+// A drag hint: the hint hand moves from one point to another and turns on
+// the way, then jumps back upright, again and again.
+struct DragHintParams {
+    eng::Vec2 from;
+    eng::Vec2 to;
+    double moveTime = 2.0;
+    float turn = 0;
+    double turnTime = 1.0;
+};
+
 struct TreatmentParams {
     // Which of TreatmentFrame::bindTouches the scene uses (its handlers'
     // signatures follow from it).

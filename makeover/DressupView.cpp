@@ -1,10 +1,76 @@
 #include "makeover/DressupView.h"
 
+#include "decoration/Effects.h"
+#include "engine/action/Actions.h"
+#include "engine/action/Ease.h"
+#include "engine/particle/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 #include "shell/ActivityScene.h"
 #include "shell/Globals.h"
+#include "treatment/Props.h"
+#include "treatment/Sounds.h"
 
 using namespace eng;
+using decoration::DecorationFrame;
+
+namespace {
+
+struct LayerPlace {
+    int category; // 0: the hand
+    Vec2 position;
+};
+// The doll's layers in drawing order, all at z 0.
+constexpr LayerPlace kLayers[] = {{4, {231, 85}},  {1, {213, 447}}, {6, {215, 809}}, {2, {208, 875}},
+                                  {0, {207, 472}}, {3, {83, 436}},  {5, {282, 611}}, {7, {212, 888}}};
+
+struct ParticlePlace {
+    int category; // a negative number: that category's extra
+    const char* file;
+    Vec2 position;
+};
+constexpr ParticlePlace kParticles[] = {
+    {1, "DressPartical_2.plist", {205, 308}},  {2, "DressupPartical4.plist", {205, 953}},
+    {3, "DressPartical_4.plist", {82, 433}},   {4, "DressPartical_6.plist", {157, 93}},
+    {5, "DressupPartical1.plist", {283, 607}}, {6, "DressupPartical4.plist", {212, 808}},
+    {-4, "DressPartical_6.plist", {325, 79}},  {7, "DressPartical_3.plist", {165, 888}},
+    {-7, "DressPartical_3.plist", {255, 888}},
+};
+
+// Where the column and the side panel wait off screen, where the column
+// first stops, and where both stand once a list is shown.
+constexpr float kColumnOffX = 1245, kColumnInX = 575, kColumnShownX = 445, kColumnY = 560;
+constexpr float kPanelOffX = 1375, kPanelShownX = 568, kPanelY = 555;
+
+} // namespace
+
+DressupView::DressupView() : frame(frameParams()) {}
+
+decoration::DecorationParams DressupView::frameParams() {
+    decoration::DecorationParams p;
+    p.categories = kCategories;
+    p.itemCounts = decoration::sameItemCounts(kCategories, kItems);
+    p.backgroundPicture = "DressupViewBg.png";
+    p.startLock = 1.2;
+    p.thumbPulse = true;
+    p.itemScan = decoration::ItemScan::EveryHit;
+    p.itemLock = 0.7;
+    p.itemSound = "Other button.mp3";
+    p.selectionScaleTime = 0.2;
+    p.checkDelay = 0.5;
+    p.doneTest = decoration::DoneTest::TagIsZero;
+    p.ownCheer = false;
+    return p;
+}
+
+decoration::RowLayout DressupView::listLayout() {
+    decoration::RowLayout l;
+    l.horizontal = false;
+    l.first = 70;
+    l.gap = 20;
+    l.viewInset = {0, 25};
+    l.position = {0, 12.5f};
+    return l;
+}
 
 Scene* DressupView::createScene() {
     return createActivityScene<DressupView>();
@@ -12,15 +78,145 @@ Scene* DressupView::createScene() {
 
 bool DressupView::init() {
     if (!Layer::init()) return false;
+    const float mean = DecorationFrame::scaleFactor();
 
-    // The in-level panel, above the content; without one the level goes on
-    // and skips every panel call.
-    settingPanel = attachSettingPanel(this);
+    frame.setUp(this);
+    Sprite* background = frame.buildBackground();
+    Layer* content = frame.content();
 
-    contentLayer = addContentLayer(this);
+    bodySprite = Sprite::create("DressupViewBody.png");
+    bodySprite->setPosition(207, 472);
+    bodySprite->setScale(mean);
+    // The level's done node: its tag 0 says the level is not ended yet (a
+    // node's tag is -1 until it is given one).
+    bodySprite->setTag(0);
+    content->addChild(bodySprite);
 
-    backgroundSprite = Sprite::create("DressupViewBg.png");
-    backgroundSprite->setPosition(320, 568);
-    contentLayer->addChild(backgroundSprite);
+    faceSprite = Sprite::create("DressupViewFace.png");
+    faceSprite->setPosition(212, 915);
+    faceSprite->setScale(mean);
+    content->addChild(faceSprite);
+    const Vec2 faceCentre{faceSprite->getContentSize().width / 2, faceSprite->getContentSize().height / 2};
+    eyeWhiteSprite = Sprite::create("DressupViewEyeWhitePart.png");
+    eyeWhiteSprite->setPosition(faceCentre);
+    eyeWhiteSprite->setScale(mean);
+    faceSprite->addChild(eyeWhiteSprite, -1);
+    for (int k = 1; k <= 6; ++k) {
+        Sprite* makeup = Sprite::create(decoration::pictureName("DVMakeupItem_%d_%d.png", k, 0));
+        makeup->setPosition(faceCentre);
+        makeup->setScale(mean);
+        faceSprite->addChild(makeup);
+        faceMakeupSprites[k] = makeup;
+    }
+    // The first make-up picture lies under the face, with the eye whites.
+    faceMakeupSprites[1]->setLocalZOrder(-1);
+
+    for (const LayerPlace& place : kLayers) {
+        Sprite* layer =
+            place.category == 0
+                ? Sprite::create("DressupCharcterHand.png")
+                : Sprite::create(decoration::pictureName("DressupMainItem_%d_%d.png", place.category, 0));
+        layer->setPosition(place.position);
+        layer->setScale(mean);
+        content->addChild(layer);
+        if (place.category == 0)
+            handSprite = layer;
+        else
+            frame.setCategoryLayer(place.category, layer);
+    }
+    // The first picture of category 3 stays over the whole doll, whatever
+    // category 3 shows below it.
+    topCategory3Sprite = Sprite::create(decoration::pictureName("DressupMainItem_3_%d.png", 0));
+    topCategory3Sprite->setPosition(83, 436);
+    topCategory3Sprite->setScale(mean);
+    content->addChild(topCategory3Sprite);
+
+    thumbPanel = Sprite::create("DressupMainThumPenal.png");
+    thumbPanel->setPosition(GameLayerPositionX + kColumnOffX, kColumnY);
+    thumbPanel->setScale(mean);
+    content->addChild(thumbPanel);
+
+    itemPanel = Sprite::create("NailVIewSideSpenal.png");
+    itemPanel->setPosition(GameLayerPositionX + kPanelOffX, kPanelY);
+    itemPanel->setScale(mean);
+    content->addChild(itemPanel);
+
+    frame.buildThumbColumn(thumbPanel, "DressupMainThumb_%d.png", 60, 660, 5, 0);
+    frame.buildItemLists(itemPanel, "DressupSubThumb_%d_%d.png", listLayout());
+    frame.setRevealMoves({{itemPanel, true, false, {GameLayerPositionX + kPanelShownX, 0}},
+                          {thumbPanel, true, false, {GameLayerPositionX + kColumnShownX, 0}}});
+
+    background->runAction(
+        Sequence::create(DelayTime::create(0.5), CallFunc::create([this] { startIntro(); })));
+
+    for (const ParticlePlace& place : kParticles) {
+        ParticleSystem* particle = treatment::addStoppedParticle(place.file, place.position, content, 50);
+        particle->setScale(mean);
+        if (place.category > 0)
+            categoryParticles[place.category] = particle;
+        else if (place.category == -4)
+            extraCategory4Particle = particle;
+        else
+            extraCategory7Particle = particle;
+    }
+    frame.buildStarParticle();
+
+    frame.setDoneNode(bodySprite);
+    frame.onThumbEntry = [this] { ThumbEnteryEffect(); };
+    frame.onApply = [this](int c, int i) { applyItem(c, i); };
+    frame.onCheck = [this] { ItemComplateChack(); };
+
+    frame.bindTouches(decoration::OneByOneHandlers{
+        [this](Touch* t, Event* e) { return onTouchBegan(t, e); },
+        [this](Touch* t, Event* e) { onTouchMoved(t, e); },
+        [this](Touch* t, Event* e) { onTouchEnded(t, e); },
+    });
     return true;
+}
+
+void DressupView::startIntro() {
+    thumbPanel->runAction(
+        EaseElasticIn::create(MoveTo::create(0.5, {GameLayerPositionX + kColumnInX, kColumnY}), 0.3));
+    for (int k = 1; k <= kCategories; ++k)
+        frame.thumb(k)->runAction(
+            Sequence::create(DelayTime::create(0.5 + 0.2 * k), ScaleTo::create(0.2, 1.0f)));
+}
+
+bool DressupView::onTouchBegan(Touch* touch, Event*) {
+    if (frame.inputLocked()) return true;
+    frame.trackBegan(touch);
+    touchStartGlPoint = DecorationFrame::glPoint(touch);
+    // Picked at the touch's begin; where two thumbs overlap both are picked
+    // in turn and the lower one stays.
+    frame.pickAt(thumbPanel->convertToNodeSpace(touchStartGlPoint));
+    return true;
+}
+
+void DressupView::onTouchMoved(Touch* touch, Event*) {
+    frame.trackMoved(touch);
+}
+
+void DressupView::onTouchEnded(Touch* touch, Event*) {
+    if (frame.inputLocked()) return;
+    frame.trackEnded(touch);
+    frame.tapItemAt(DecorationFrame::glPoint(touch));
+}
+
+void DressupView::ThumbEnteryEffect() {
+    frame.revealCurrentList();
+}
+
+void DressupView::ItemComplateChack() {
+    frame.checkComplete();
+}
+
+void DressupView::applyItem(int category, int item) {
+    Sprite* layer = frame.categoryLayer(category);
+    if (!layer) return;
+    const float mean = DecorationFrame::scaleFactor();
+    layer->setTexture(decoration::pictureName("DressupMainItem_%d_%d.png", category, item));
+    decoration::burst(categoryParticle(category));
+    decoration::squash(layer, {{0.3, mean, mean}, {0.1, 1.0f, 1.1f}, {0.1, 1.1f, 1.0f}, {0.1, mean, mean}});
+    decoration::burst(extraParticle(category));
+    treatment::playSound("sound_6.mp3");
 }

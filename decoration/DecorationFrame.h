@@ -1,0 +1,207 @@
+// The decoration frame: what the decoration scenes (nail art, makeup,
+// dress-up, dinner) share, built from one DecorationParams. The player picks
+// a category by its thumb, that category's item list slides in, and a tap on
+// an item puts it on the subject; once every category has had an item the
+// level ends once.
+//
+// A scene class owns one DecorationFrame and builds its pieces from its own
+// set-up, in its own order, putting its subject in between:
+//
+//   frame.setUp(this);                          // panel, content layer
+//   frame.buildBackground();                    // and the start lock
+//   ... the subject, frame.setCategoryLayer(c, sprite) ...
+//   frame.buildThumbColumn(...) / buildThumbStrip(...) / setThumb(k, ...)
+//   frame.buildItemLists(panel, "Sub_%d_%d.png", layout);
+//   frame.buildStarParticle();
+//   frame.bindTouches(...);
+//
+// and keeps the operations its level names as its own members, which hand
+// the frame their values:
+//
+//   void ThumbEnteryEffect() { frame.revealCurrentList(); }
+//   void ItemComplateChack() { frame.checkComplete(); }
+//
+// Thumbs stand on one of three holders: a column (thumbs children of a
+// sprite, picked by the point in its space), a strip (a scroll view in a
+// panel, picked by a tap in the strip's view), or a layer the scene pages
+// itself (the scene hands the point in the layer's space to pickAt).
+//
+// Input is locked while the background runs any action or a quit popup is
+// open; every lock is a delay on the background, so locks overlap rather
+// than add up.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "decoration/DecorationParams.h"
+#include "engine/base/Geometry.h"
+#include "engine/event/Event.h"
+
+class SettingPanel;
+
+namespace eng {
+class Layer;
+class Node;
+class ParticleSystem;
+class ScrollView;
+class Sprite;
+} // namespace eng
+
+namespace decoration {
+
+struct OneByOneHandlers {
+    std::function<bool(eng::Touch*, eng::Event*)> began;
+    std::function<void(eng::Touch*, eng::Event*)> moved, ended;
+};
+
+struct AllAtOnceHandlers {
+    eng::EventListenerTouchAllAtOnce::Handler began, moved, ended;
+};
+
+// A panel motion of the reveal: `node` moves to x and/or y (unset: stays).
+struct PanelMove {
+    eng::Node* node = nullptr;
+    bool moveX = false, moveY = false;
+    eng::Vec2 to;
+};
+
+class DecorationFrame {
+  public:
+    explicit DecorationFrame(DecorationParams params);
+
+    const DecorationParams& params() const { return params_; }
+    static float scaleFactor();
+
+    // --- set-up ---
+    // The scene's panel at z 20 with its next button hidden (`make` for
+    // tests; null result: no panel) and the content layer at the mean ratio
+    // at (GameLayerPositionX, GameLayerPositionY).
+    void setUp(eng::Layer* sceneLayer, SettingPanel* (*make)() = nullptr);
+    // The background sprite, first in the content layer, with the start lock.
+    eng::Sprite* buildBackground(int z = 0);
+    void setCategoryLayer(int category, eng::Sprite* layer);
+    // Thumbs on a column: thumb k ("…%d…" with k) at (x, y_k) in `column`,
+    // y_1 = firstY and each next y the previous one less (its height -
+    // overlap), truncated toward zero; each starts at `startScale`.
+    void buildThumbColumn(eng::Node* column, const char* pictureFormat, float x, float firstY, float overlap,
+                          float startScale);
+    // Thumbs on a strip: a scroll view in `panel` holding thumb k in a row;
+    // it shows the row's far end and takes no touch until told.
+    eng::ScrollView* buildThumbStrip(eng::Node* panel, const char* pictureFormat, const RowLayout& layout);
+    // A thumb the scene placed itself (on a layer it pages).
+    void setThumb(int category, eng::Sprite* thumb);
+    // One list per category in `panel` ("…%d…%d…" with category and item),
+    // each at scale 0 with its touch off, showing its far end.
+    void buildItemLists(eng::Node* panel, const char* pictureFormat, const RowLayout& layout);
+    // The star particle that carries the 3 s after the level end: stopped,
+    // in the content layer at z 30, global z order 1. It becomes the node
+    // that runs that delay unless the scene names another.
+    eng::ParticleSystem* buildStarParticle();
+    eng::EventListenerTouchOneByOne* bindTouches(OneByOneHandlers handlers);
+    eng::EventListenerTouchAllAtOnce* bindTouches(AllAtOnceHandlers handlers);
+
+    // What the scene adds to the common steps.
+    // Called at the end of a pick's thumb squash: the scene's ThumbEnteryEffect.
+    std::function<void()> onThumbEntry;
+    // At a choice, after the current item is set (before the marker).
+    std::function<void(int category, int item)> onChoose;
+    // The selection sequence's apply: puts item `item` on the subject.
+    std::function<void(int category, int item)> onApply;
+    // The selection sequence's last callback: the scene's ItemComplateChack.
+    std::function<void()> onCheck;
+    void setRevealMoves(std::vector<PanelMove> moves) { revealMoves_ = std::move(moves); }
+    // The completion markers (default: the category layers 1..C).
+    void setMarkers(std::vector<eng::Node*> markers) { markers_ = std::move(markers); }
+    void setDoneNode(eng::Node* node) { doneNode_ = node; }
+    void setDelayNode(eng::Node* node) { delayNode_ = node; }
+
+    // --- input ---
+    bool inputLocked() const;
+    void lockInput(double seconds);
+    // The touch in the engine's GL coordinates, and in the scene layer's space.
+    static eng::Vec2 glPoint(const eng::Touch* touch);
+    eng::Vec2 layerPoint(const eng::Touch* touch) const;
+    // Touch tracking of the one-by-one scenes: each records the point only
+    // while input is open; began always claims the touch.
+    void trackBegan(const eng::Touch* touch);
+    void trackMoved(const eng::Touch* touch);
+    void trackEnded(const eng::Touch* touch);
+    // The touch that ended was a tap: it ended less than 10 units from its start.
+    bool endedAsTap() const { return isTap(touchStartPoint, touchPoint); }
+    static bool isTap(eng::Vec2 start, eng::Vec2 end);
+
+    // --- the category pick ---
+    // Scans thumbs 1..C against `point` (in the thumbs' parent's space),
+    // skipping the current category, and picks every thumb that holds it;
+    // how many were picked.
+    int pickAt(eng::Vec2 point);
+    // A touch at the GL point `gl` inside the strip's view: picks the thumbs
+    // under it and returns true (such a touch never reaches the items).
+    bool pickInStrip(eng::Vec2 gl);
+    void pickCategory(int category);
+    // The common steps of ThumbEnteryEffect: the reveal of the current list.
+    void revealCurrentList();
+
+    // --- the item choice ---
+    // The item tap at the end of a touch at the GL point `gl`; whether an
+    // item was chosen.
+    bool tapItemAt(eng::Vec2 gl);
+    void chooseItem(int category, int item);
+
+    // --- the level end ---
+    // The common ItemComplateChack: ends the level when every marker has the
+    // done tag and the done node passes its test; whether it ended it now.
+    bool checkComplete();
+    bool markersDone() const;
+    bool doneNodePasses() const;
+
+    // --- access ---
+    SettingPanel* panel() const { return panel_; }
+    eng::Layer* sceneLayer() const { return sceneLayer_; }
+    eng::Layer* content() const { return content_; }
+    eng::Sprite* background() const { return background_; }
+    eng::Sprite* categoryLayer(int c) const;
+    eng::Sprite* thumb(int c) const;
+    eng::Sprite* item(int c, int i) const;
+    eng::ScrollView* itemList(int c) const;
+    eng::ScrollView* thumbStrip() const { return strip_; }
+    eng::Node* itemPanel() const { return itemPanel_; }
+    eng::Node* doneNode() const { return doneNode_; }
+    eng::ParticleSystem* starParticle() const { return star_; }
+    int currentCategory = 0;
+    int currentItem = 0;
+    eng::Vec2 touchStartPoint, touchPoint;
+
+    // The offset that shows the far end of a list's row.
+    static eng::Vec2 farEndOffset(const eng::ScrollView* list);
+    // Fills `list` with a row of pictures in `panel`'s measure; the sprites.
+    static std::vector<eng::Sprite*> fillRow(eng::ScrollView* list, eng::Node* panel,
+                                             const std::vector<std::string>& pictures,
+                                             const RowLayout& layout);
+
+  private:
+    DecorationParams params_;
+    eng::Layer* sceneLayer_ = nullptr;
+    SettingPanel* panel_ = nullptr;
+    eng::Layer* content_ = nullptr;
+    eng::Sprite* background_ = nullptr;
+    std::vector<eng::Sprite*> layers_;
+    std::vector<eng::Sprite*> thumbs_;
+    std::vector<eng::ScrollView*> lists_;
+    std::vector<std::vector<eng::Sprite*>> items_;
+    eng::ScrollView* strip_ = nullptr;
+    eng::Node* stripPanel_ = nullptr;
+    eng::Node* itemPanel_ = nullptr;
+    std::vector<PanelMove> revealMoves_;
+    std::vector<eng::Node*> markers_;
+    eng::Node* doneNode_ = nullptr;
+    eng::Node* delayNode_ = nullptr;
+    eng::ParticleSystem* star_ = nullptr;
+};
+
+// A picture name from a printf pattern with one or two numbers.
+std::string pictureName(const char* format, int a);
+std::string pictureName(const char* format, int a, int b);
+
+} // namespace decoration

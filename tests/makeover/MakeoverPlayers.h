@@ -1,0 +1,59 @@
+// Players for the dress-up and the dinner, for every test that needs either
+// level played with real touches: they read thumbs, lists and items from the
+// scene's decoration frame and touch them through DecorationBot.
+#pragma once
+
+#include "makeover/DennerView.h"
+#include "makeover/DressupView.h"
+#include "tests/support/DecorationBot.h"
+#include "tests/support/GameHarness.h"
+
+namespace makeovertest {
+
+// What both players share: choosing an item of the current list.
+class DecorationPlayer {
+  public:
+    DecorationPlayer(testsupport::GameHarness& game, const decoration::DecorationFrame& frame);
+
+    // Scrolls item `item` of the current list into view once input is open
+    // and taps it; whether it became the current item.
+    bool choose(int item);
+    // Picks every category in turn (by `pick`) and chooses one item in each,
+    // then waits for the done node's done tag; whether it came.
+    template <class Pick> bool playToEnd(Pick pick);
+    // The item chosen for category c by playToEnd.
+    static int itemFor(int category) { return category % 10 + 1; }
+
+    testsupport::GameHarness& game;
+    const decoration::DecorationFrame& frame;
+    testsupport::DecorationBot bot;
+};
+
+class DressupPlayer : public DecorationPlayer {
+  public:
+    DressupPlayer(testsupport::GameHarness& game, DressupView* view);
+    // Waits for input and for the thumb to have popped in, then touches it;
+    // whether its category became the current one.
+    bool pick(int category);
+    bool playToEnd();
+    DressupView* view;
+};
+
+class DennerPlayer : public DecorationPlayer {
+  public:
+    DennerPlayer(testsupport::GameHarness& game, DennerView* view);
+    // Scrolls the thumb into the strip's view once input is open and taps
+    // it; whether its category became the current one.
+    bool pick(int category);
+    bool playToEnd();
+    DennerView* view;
+};
+
+template <class Pick> bool DecorationPlayer::playToEnd(Pick pick) {
+    for (int c = 1; c <= frame.params().categories; ++c)
+        if (!pick(c) || !choose(itemFor(c))) return false;
+    const eng::Node* done = frame.doneNode();
+    return game.waitUntil([done] { return done->getTag() == decoration::kDoneTag; }, 3);
+}
+
+} // namespace makeovertest

@@ -1,0 +1,127 @@
+// The dress-up and the dinner from the level map to the next level with real
+// touches only, on the default frame and a landscape one: the map's play
+// button, every category picked and an item chosen in each, the panel's
+// level-end operations in order, the stars stopped 3 s later, and the next
+// button; after the dinner the row starts again at the bath with every done
+// key cleared.
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/particle/ParticleSystem.h"
+#include "navigation/LevelScreen.h"
+#include "navigation/SettingPanel.h"
+#include "tests/makeover/MakeoverPlayers.h"
+#include "tests/navigation/PanelTestKit.h"
+
+using gametest::Game;
+using gametest::kTimeTolerance;
+using gametest::LaunchOptions;
+
+namespace {
+
+struct Case {
+    const char* name;
+    int level;
+    eng::Size frame;
+};
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DecorationPlaythrough : public ::testing::TestWithParam<Case> {};
+
+// Every done key of the levels before `level` set, as if the row was played.
+std::map<std::string, bool> levelsDoneBefore(int level) {
+    std::map<std::string, bool> stored{
+        {"isGameLaunchFirstTime", true}, {"isMusicOn", true}, {"isSoundOn", true}};
+    for (int done = 1; done < level; ++done)
+        stored[viewDoneKey(done)] = true;
+    return stored;
+}
+
+TEST_P(DecorationPlaythrough, FromTheMapToTheNextLevel) {
+    const Case& c = GetParam();
+    Game game(LaunchOptions{c.frame, levelsDoneBefore(c.level), {}});
+    testsupport::GameHarness& h = *game;
+    ASSERT_TRUE(h.launched());
+    auto& store = eng::SettingsStore::instance();
+
+    // The level map with the level in the middle, and its play button.
+    LevelInt = c.level;
+    eng::Director::getInstance()->replaceScene(LevelScreen::createScene());
+    h.frames(1);
+    h.advance(1.1);
+    paneltest::press(game, h.findByPicture("LevelScreenPlay.png"));
+    const std::string sceneName = paneltest::levelSceneName(c.level);
+    ASSERT_TRUE(h.waitForScene(sceneName, 4));
+    EXPECT_FALSE(store.getBool(viewDoneKey(c.level)));
+    h.advance(0.6); // the fade
+
+    const size_t levelStart = h.mark();
+    const decoration::DecorationFrame* frame = nullptr;
+    bool played = false;
+    if (c.level == 10) {
+        auto* view = gametest::runningLayer<DressupView>(h);
+        ASSERT_NE(view, nullptr);
+        makeovertest::DressupPlayer player(h, view);
+        frame = &view->decorationFrame();
+        played = player.playToEnd();
+    } else {
+        auto* view = gametest::runningLayer<DennerView>(h);
+        ASSERT_NE(view, nullptr);
+        makeovertest::DennerPlayer player(h, view);
+        frame = &view->decorationFrame();
+        played = player.playToEnd();
+    }
+    ASSERT_TRUE(played);
+    for (int k = 1; k <= frame->params().categories; ++k) {
+        EXPECT_EQ(frame->categoryLayer(k)->getTag(), decoration::kDoneTag) << k;
+        EXPECT_EQ(frame->categoryLayer(k)->pictureName(),
+                  decoration::pictureName(c.level == 10 ? "DressupMainItem_%d_%d.png"
+                                                        : "DennerViewMainItem_%d_%d.png",
+                                          k, makeovertest::DecorationPlayer::itemFor(k)))
+            << k;
+    }
+
+    // The level end: the fan opens, the level is stored once, the cheer (the
+    // dinner's own first), the next button; the stars stop 3 s later.
+    SettingPanel* panel = frame->panel();
+    ASSERT_NE(panel, nullptr);
+    const std::string doneKey = "set " + viewDoneKey(c.level) + " true";
+    EXPECT_EQ(h.count("store", doneKey, levelStart), 1u);
+    EXPECT_TRUE(store.getBool(viewDoneKey(c.level)));
+    EXPECT_EQ(paneltest::settingsButton(game, panel)->getOpacity(), 254);
+    EXPECT_TRUE(panel->nextButton->isVisible());
+    std::vector<std::string> ends;
+    for (const eng::TraceEvent& e : h.since(levelStart))
+        if ((e.kind == "store" && e.details == doneKey) ||
+            (e.kind == "effect" && e.details.rfind("play Kids Cheering", 0) == 0))
+            ends.push_back(e.kind);
+    EXPECT_EQ(ends, c.level == 11 ? (std::vector<std::string>{"effect", "store", "effect"})
+                                  : (std::vector<std::string>{"store", "effect"}));
+    const double ended = game.timeOf("store", doneKey, levelStart);
+    ASSERT_TRUE(panel->winnerStars->isActive());
+    ASSERT_TRUE(h.waitUntil([&] { return !panel->winnerStars->isActive(); }, 4));
+    EXPECT_NEAR(h.now() - ended, 3.0, 2 * kTimeTolerance);
+
+    // The next button leads on: to the dinner, or round to the bath with
+    // every done key cleared.
+    const size_t mark = h.mark();
+    paneltest::press(game, panel->nextButton);
+    const int next = c.level == 11 ? 1 : c.level + 1;
+    ASSERT_TRUE(h.waitForScene(paneltest::levelSceneName(next), 6));
+    EXPECT_EQ(LevelInt, next);
+    EXPECT_EQ(h.count("store", "set IsViewDone_", mark), c.level == 11 ? 11u : 0u);
+    for (int done = 1; done <= 11; ++done)
+        EXPECT_EQ(store.getBool(viewDoneKey(done)), c.level == 10 && done <= 10) << done;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, DecorationPlaythrough,
+    ::testing::Values(Case{"DressupPortrait", 10, {640, 1136}}, Case{"DressupLandscape", 10, {2340, 1080}},
+                      Case{"DennerPortrait", 11, {640, 1136}}, Case{"DennerLandscape", 11, {2340, 1080}}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+} // namespace

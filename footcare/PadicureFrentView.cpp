@@ -1,26 +1,506 @@
 #include "footcare/PadicureFrentView.h"
 
+#include <cstdio>
+
+#include "engine/action/Actions.h"
+#include "engine/director/Director.h"
+#include "engine/particle/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
+#include "footcare/PadicureView1.h"
 #include "shell/ActivityScene.h"
 #include "shell/Globals.h"
+#include "treatment/OpacityRules.h"
+#include "treatment/Sounds.h"
+#include "treatment/StepEnd.h"
 
 using namespace eng;
+using treatment::kDoneTag;
+using treatment::kIdleOpacity;
+using treatment::playSound;
+using treatment::ReturnMotion;
+using treatment::stopAllSounds;
+
+namespace {
+
+// Tray sprites 1..10: picture, tool home, z.
+const std::vector<treatment::TrayToolEntry>& trayEntries() {
+    static const std::vector<treatment::TrayToolEntry> entries = {
+        {"ManicureToolPenal_1.png", {93, 149}, 0, std::nullopt},   // 1 soap
+        {"ManicureToolPenal_2.png", {294, 178}, 0, std::nullopt},  // 2 shower
+        {"ManicureToolPenal_3.png", {524, 145}, 0, std::nullopt},  // 3 towel
+        {"PadicureBPenalTool_4.png", {142, 175}, 1, std::nullopt}, // 4 ice cream
+        {"PadicureBPenalTool_5.png", {442, 158}, 0, std::nullopt}, // 5 trimmer
+        {"PadicureBPenalTool_6.png", {311, 145}, 0, std::nullopt}, // 6 lotion
+        {"PadicureBPenalTool_7.png", {133, 162}, 0, std::nullopt}, // 7..10 around the ice cream
+        {"PadicureBPenalTool_8.png", {130, 166}, 0, std::nullopt},
+        {"PadicureBPenalTool_9.png", {131, 175}, 0, std::nullopt},
+        {"PadicureBPenalTool_10.png", {133, 162}, 2, std::nullopt},
+    };
+    return entries;
+}
+
+constexpr Vec2 kStepSparklePoint{430, 575};
+constexpr Vec2 kIceStampOffset{0, 0};
+constexpr Vec2 kCrackStampOffset{20, 160};
+constexpr double kStepEndLock = 1.0;
+constexpr double kEraseEndLock = 0.6;
+constexpr double kReleaseLock = 0.7;
+constexpr double kHandOverFade = 0.5;
+constexpr const char* kHandOverKey = "PadicureHandOver";
+
+const treatment::RubSound kSoapRub{"soap rub.mp3", 254, 0.5, 0};
+const treatment::RubSound kTowelRub{"towel rub.mp3", 150, 0.79, 0};
+const treatment::RubSound kCreamRub{"cream.mp3", 150, 1.02, 0.1};
+const treatment::RubSound kLotionRub{"star_animation.mp3", 150, 1.56, 0.1};
+
+treatment::HoldParams held(float yLimit, float colliderScale, Vec2 colliderOffset) {
+    treatment::HoldParams hold;
+    hold.yClamp = yLimit;
+    hold.colliderScale = colliderScale;
+    hold.colliderOffset = colliderOffset;
+    return hold;
+}
+
+std::string numbered(const char* pattern, int n) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, pattern, n);
+    return buffer;
+}
+
+} // namespace
+
+// --- construction and set-up ---
 
 Scene* PadicureFrentView::createScene() {
     return createActivityScene<PadicureFrentView>();
 }
 
+treatment::TreatmentParams PadicureFrentView::frameParams() {
+    treatment::TreatmentParams p;
+    p.listenerKind = treatment::ListenerKind::AllAtOnce;
+    p.backgroundPicture = "PadicureViewBG.png";
+    p.startLock = 1.5;
+    p.firstTrayCall = 0.5;
+    p.cells.count = kCellCount;
+    p.cells.foamPicture = "ManicureShopFurm.png";
+    p.cells.foamScale = 1;
+    p.bubble.blocks = 38;
+    p.bubble.swellScale = 1.1f;
+    p.bubble.restScale = 1;
+    p.hintHand.present = false;
+    p.snapshot.present = true;
+    p.snapshot.dotScale = 0.8f;
+    p.snapshot.resetSceneScaleOnStroke = true;
+    return p;
+}
+
+treatment::HoldParams PadicureFrentView::holdOf(int tool) {
+    switch (tool) {
+    case 1:
+        return held(945.f, 1.5f, {0, 0});
+    case 2:
+        return held(865.f, 3.f, {-150, 120});
+    case 3:
+        return held(875.f, 3.f, {0, 0});
+    case 4:
+        return held(1000.f, 1.5f, {0, 0});
+    case 5:
+        return held(850.f, 1.5f, {20, 160});
+    case 6:
+        return held(905.f, 1.f, {0, 0});
+    default:
+        return {};
+    }
+}
+
+const std::vector<Vec2>& PadicureFrentView::cellPoints() {
+    // 1..8 down the left edge from the knee, 9..27 on down to the ankle,
+    // 28..43 up the right edge to its widest, 44..55 on up to the knee; then
+    // rows back and forth over the shin, and 189 and 190 in its middle.
+    static const std::vector<Vec2> points = {
+        {344, 1002}, {321, 989}, {303, 962}, {300, 931}, {296, 900}, {293, 870}, {289, 839}, {286, 808},
+        {290, 780},  {294, 751}, {298, 723}, {303, 695}, {307, 666}, {312, 638}, {317, 610}, {322, 581},
+        {328, 553},  {335, 525}, {341, 497}, {348, 468}, {355, 440}, {362, 412}, {370, 383}, {377, 355},
+        {385, 327},  {393, 298}, {401, 270}, {411, 299}, {421, 327}, {431, 356}, {441, 384}, {451, 413},
+        {461, 442},  {471, 470}, {482, 499}, {492, 528}, {502, 556}, {512, 585}, {522, 614}, {532, 642},
+        {542, 671},  {552, 699}, {562, 728}, {557, 746}, {552, 763}, {548, 781}, {543, 799}, {538, 816},
+        {534, 834},  {529, 852}, {524, 869}, {519, 887}, {514, 905}, {510, 922}, {505, 940}, {321, 925},
+        {345, 925},  {368, 925}, {416, 925}, {440, 925}, {463, 925}, {493, 901}, {468, 901}, {443, 901},
+        {418, 901},  {393, 901}, {343, 901}, {318, 901}, {316, 877}, {362, 877}, {385, 877}, {408, 877},
+        {431, 877},  {454, 877}, {500, 877}, {506, 853}, {482, 853}, {434, 853}, {410, 853}, {386, 853},
+        {361, 853},  {337, 853}, {310, 829}, {333, 829}, {355, 829}, {400, 829}, {423, 829}, {445, 829},
+        {468, 829},  {490, 829}, {519, 805}, {496, 805}, {472, 805}, {426, 805}, {402, 805}, {379, 805},
+        {355, 805},  {332, 805}, {314, 781}, {337, 781}, {361, 781}, {408, 781}, {432, 781}, {455, 781},
+        {479, 781},  {502, 781}, {532, 757}, {509, 757}, {485, 757}, {437, 757}, {414, 757}, {390, 757},
+        {366, 757},  {343, 757}, {324, 733}, {348, 733}, {372, 733}, {419, 733}, {443, 733}, {467, 733},
+        {491, 733},  {515, 733}, {533, 709}, {511, 709}, {488, 709}, {443, 709}, {420, 709}, {397, 709},
+        {375, 709},  {352, 709}, {334, 685}, {358, 685}, {382, 685}, {430, 685}, {453, 685}, {477, 685},
+        {501, 685},  {525, 685}, {494, 661}, {472, 661}, {450, 661}, {406, 661}, {384, 661}, {362, 661},
+        {339, 661},  {345, 637}, {391, 637}, {415, 637}, {438, 637}, {485, 637}, {508, 637}, {500, 613},
+        {475, 613},  {450, 613}, {400, 613}, {375, 613}, {350, 613}, {378, 589}, {400, 589}, {423, 589},
+        {446, 589},  {468, 589}, {483, 565}, {458, 565}, {434, 565}, {384, 565}, {360, 565}, {365, 541},
+        {392, 541},  {420, 541}, {474, 541}, {466, 517}, {442, 517}, {394, 517}, {370, 517}, {375, 493},
+        {403, 493},  {430, 493}, {449, 469}, {426, 469}, {403, 469}, {386, 445}, {413, 445}, {441, 445},
+        {432, 421},  {391, 421}, {424, 397}, {408, 373}, {455, 818}, {398, 786},
+    };
+    return points;
+}
+
 bool PadicureFrentView::init() {
     if (!Layer::init()) return false;
 
-    // The in-level panel, above the content; without one the level goes on
-    // and skips every panel call.
     settingPanel = attachSettingPanel(this);
+    contentLayer = frame.buildContentLayer(this);
+    frame.bindTouches(treatment::AllAtOnceHandlers{
+        [this](const std::vector<Touch*>& t, Event* e) { onTouchesBegan(t, e); },
+        [this](const std::vector<Touch*>& t, Event* e) { onTouchesMoved(t, e); },
+        [this](const std::vector<Touch*>& t, Event* e) { onTouchesEnded(t, e); },
+    });
+    backgroundSprite = frame.buildBackground();
 
-    contentLayer = addContentLayer(this);
+    auto addSprite = [this](const std::string& picture, Vec2 position) {
+        Sprite* sprite = Sprite::create(picture);
+        sprite->setPosition(position);
+        contentLayer->addChild(sprite);
+        return sprite;
+    };
+    trayPanel = addSprite("PadicureToolPenal.png", {320, 160});
+    legSprite = addSprite("PadicureBLag.png", {330, 635});
+    cleanLegSprite = addSprite("PadicureBLag_1.png", {330, 635});
+    cleanLegSprite->setOpacity(0);
+    crackLayer = addSprite("PadicureLagCreack.png", {426, 639});
+    iceLayer = addSprite("PadicureIceDurt.png", {428, 634});
+    soapDirtLayer = addSprite("PadicureBSoapDurt.png", {428, 634});
+    frame.buildSnapshotOverlay();
+    frame.buildDot();
+    frame.buildCells(cellPoints());
+    frame.buildTray(trayEntries());
+    colliderSprite = frame.buildCollider();
+    stepParticle =
+        treatment::addStoppedParticle("ToolCompleteParticle.plist", {320, 550}, contentLayer, 30, 1);
 
-    backgroundSprite = Sprite::create("PadicureViewBG.png");
-    backgroundSprite->setPosition(320, 568);
-    contentLayer->addChild(backgroundSprite);
+    stepIndex = 0;
+    frame.startFirstTrayCall([this] { ToolMoveEffect(); });
     return true;
+}
+
+// --- tray pages and timed effects ---
+
+void PadicureFrentView::ToolMoveEffect() {
+    treatment::ToolTray& tray = frame.tray;
+    const std::vector<int> decoration{7, 8, 9, 10};
+    switch (stepIndex) {
+    case 0:
+        tray.pageChangeUpTo(3, {}, [this] { frame.tray.arm(1); });
+        break;
+    case 3:
+        tray.pageChangeUpTo(5, decoration, [this] { frame.tray.arm(4); });
+        break;
+    case 5:
+        tray.pageChangeUpTo(6, decoration, [this] { frame.tray.arm(6); });
+        break;
+    case 6:
+        tray.pageChangeUpTo(kTraySpriteCount, {}, [this] { handOver(); });
+        break;
+    default:
+        break;
+    }
+}
+
+void PadicureFrentView::handOver() {
+    auto fade = [] {
+        Director::getInstance()->replaceScene(
+            TransitionFade::create(kHandOverFade, PadicureView1::createScene()));
+    };
+    // A quit popup opened in the last moments would vanish with this scene
+    // and leave its flag set for every later scene: wait for its answer. Its
+    // "yes" freezes this layer's timers, so the level map wins then.
+    if (!IsQuitBool) {
+        fade();
+        return;
+    }
+    handOverWaiting = true;
+    schedule(
+        [this, fade](float) {
+            if (IsQuitBool) return;
+            unschedule(kHandOverKey);
+            handOverWaiting = false;
+            fade();
+        },
+        kHandOverKey);
+}
+
+void PadicureFrentView::ShopBubbleAnimation() {
+    frame.cells.bubblePulse(frame.params().bubble, [this] { ShopBubbleAnimation(); });
+}
+
+void PadicureFrentView::ShowerDropAnimation() {
+    frame.cells.dropRunTick(frame.params().dropRun);
+}
+
+void PadicureFrentView::VisitMask() {
+    frame.snapshot.render({crackLayer, iceLayer});
+    if (stepIndex == 4)
+        crackLayer->setVisible(false);
+    else
+        iceLayer->setVisible(false);
+}
+
+// --- touch handlers ---
+
+void PadicureFrentView::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
+    if (touches.empty()) return;
+    touchPoint = frame.contentPoint(touches.back());
+    if (frame.inputLocked() || IsQuitBool) return;
+    const int tool = frame.tray.pick(touchPoint, 1, kToolCount);
+    if (tool != 0) pickTool(tool);
+}
+
+void PadicureFrentView::pickTool(int tool) {
+    Sprite* sprite = frame.tray.tool(tool);
+    hideSettingPanel(settingPanel);
+    playSound("Tap.mp3");
+    sprite->stopAllActions();
+    sprite->setGlobalZOrder(1);
+    if (tool == 2) {
+        sprite->runAction(
+            RepeatForever::create(Animate::create({"SpaShowerMove_2.png", "SpaShowerMove_3.png"}, 0.2)));
+        playSound("Shower.mp3", true);
+        sprite->setAnchorPoint({0.9f, 0.84f});
+    } else if (tool <= 3) {
+        sprite->setTexture(numbered("ManicureToolMove_%d.png", tool));
+    } else {
+        sprite->setTexture(numbered("PadicureBMoveTool_%d.png", tool));
+    }
+    if (tool == 4 || tool == 5) {
+        if (!maskRendered) {
+            maskRendered = true;
+            VisitMask();
+        }
+        frame.snapshot.startStroke(touchPoint);
+    }
+    if (tool == 5) {
+        frame.snapshot.dot()->setScale(1);
+        playSound("TrimmerSound.mp3", true);
+    }
+    heldHome = frame.tray.home(tool);
+    toolId = tool;
+}
+
+void PadicureFrentView::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
+    if (touches.empty()) return;
+    touchPoint = frame.contentPoint(touches.back());
+    if (frame.inputLocked() || IsQuitBool) return;
+    if (toolId < 1 || toolId > kToolCount) return;
+    moveTool(toolId);
+}
+
+void PadicureFrentView::moveTool(int tool) {
+    frame.hold(touchPoint, frame.tray.tool(tool), holdOf(tool));
+    switch (tool) {
+    case 1:
+        soapMove();
+        break;
+    case 2:
+        rinseMove();
+        break;
+    case 3:
+        towelMove();
+        break;
+    case 4:
+    case 5:
+        eraseMove(tool);
+        break;
+    case 6:
+        lotionMove();
+        break;
+    default:
+        break;
+    }
+}
+
+void PadicureFrentView::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
+    if (touches.empty()) return;
+    if (frame.inputLocked() || IsQuitBool) return;
+    if (toolId < 1 || toolId > kToolCount) return;
+    releaseTool(toolId);
+}
+
+void PadicureFrentView::releaseTool(int tool) {
+    showSettingPanel(settingPanel);
+    stopAllSounds();
+    frame.lockInput(kReleaseLock);
+    Sprite* sprite = frame.tray.tool(tool);
+    sprite->stopAllActions();
+    treatment::sendBack(sprite, ReturnMotion::PanelExit, heldHome, [this, tool] {
+        Sprite* s = frame.tray.tool(tool);
+        if (tool == 2) s->setAnchorPoint({0.5f, 0.5f});
+        s->setTexture(idlePicture(tool));
+        s->setGlobalZOrder(0);
+        frame.tray.hop(tool);
+        toolId = 0;
+    });
+}
+
+// --- shared pieces of the step ends ---
+
+std::string PadicureFrentView::idlePicture(int tool) {
+    return tool <= 3 ? numbered("ManicureToolPenal_%d.png", tool)
+                     : numbered("PadicureBPenalTool_%d.png", tool);
+}
+
+void PadicureFrentView::resetTool(int tool, bool restoreAnchor) {
+    Sprite* sprite = frame.tray.tool(tool);
+    if (restoreAnchor) sprite->setAnchorPoint({0.5f, 0.5f});
+    sprite->setTexture(idlePicture(tool));
+    sprite->setGlobalZOrder(0);
+    sprite->setOpacity(kIdleOpacity);
+    toolId = 0;
+}
+
+void PadicureFrentView::stepDone() {
+    treatment::sparkleAt(stepParticle, kStepSparklePoint);
+    showSettingPanel(settingPanel);
+    praiseStep(settingPanel);
+}
+
+// --- steps ---
+
+void PadicureFrentView::soapMove() {
+    treatment::soapRule(
+        frame.cells.foamCells(), frame.colliderBox(), 15, 200,
+        [this](int) {
+            if (++progressCount == kWashThreshold) soapEnd();
+        },
+        [this](int) { kSoapRub.tryPlay(colliderSprite); });
+}
+
+void PadicureFrentView::soapEnd() {
+    progressCount = 0;
+    frame.lockInput(kStepEndLock);
+    stopAllSounds();
+    frame.cells.finishFoam();
+    frame.cells.setFoamPresent(true);
+    ShopBubbleAnimation();
+    stepDone();
+    treatment::sendHome(
+        frame.tray.tool(1), ReturnMotion::PanelExit, heldHome, [this] { resetTool(1, false); },
+        [this] {
+            stepIndex = 1;
+            frame.tray.arm(2);
+        });
+}
+
+void PadicureFrentView::rinseMove() {
+    const Rect collider = frame.colliderBox();
+    auto clearDirt = [this] {
+        soapDirtLayer->setOpacity(0);
+        soapDirtLayer->setTag(kDoneTag);
+    };
+    if (treatment::fadeRule(soapDirtLayer, treatment::boxOf(soapDirtLayer), collider, 5, 21) ==
+        treatment::FadeResult::Finished)
+        clearDirt();
+    treatment::showerRule(frame.cells.foamCells(), frame.cells.dropCells(), collider, 5, 5,
+                          [this, clearDirt](int) {
+                              ++progressCount;
+                              clearDirt();
+                              if (progressCount == kWashThreshold) rinseEnd();
+                          });
+}
+
+void PadicureFrentView::rinseEnd() {
+    frame.lockInput(kStepEndLock);
+    stopAllSounds();
+    frame.cells.finishRinse();
+    frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
+    frame.tray.tool(2)->stopAllActions();
+    frame.cells.setFoamPresent(false);
+    progressCount = 0;
+    stepDone();
+    treatment::sendHome(
+        frame.tray.tool(2), ReturnMotion::ExponentialIn, heldHome, [this] { resetTool(2, true); },
+        [this] {
+            stepIndex = 2;
+            frame.tray.arm(3);
+        });
+}
+
+void PadicureFrentView::towelMove() {
+    const Rect collider = frame.colliderBox();
+    // The dirt is gone by now; its box still marks where the towel rubs.
+    if (treatment::boxesMeet(collider, treatment::boxOf(soapDirtLayer))) kTowelRub.tryPlay(colliderSprite);
+    treatment::towelRule(frame.cells.dropCells(), collider, 5, [this](int) {
+        if (++progressCount == kWashThreshold) towelEnd();
+    });
+}
+
+void PadicureFrentView::towelEnd() {
+    frame.lockInput(kStepEndLock);
+    stopAllSounds();
+    frame.cells.finishDry();
+    frame.cells.unscheduleDropRun(this);
+    progressCount = 0;
+    stepDone();
+    treatment::sendHome(
+        frame.tray.tool(3), ReturnMotion::ExponentialIn, heldHome, [this] { resetTool(3, false); },
+        [this] {
+            stepIndex = 3;
+            ToolMoveEffect();
+        });
+}
+
+void PadicureFrentView::eraseMove(int tool) {
+    const Rect collider = frame.colliderBox();
+    if (tool == 4 && iceLayer->getTag() != kDoneTag &&
+        treatment::boxesMeet(collider, treatment::boxOf(iceLayer)))
+        kCreamRub.tryPlay(colliderSprite);
+    frame.snapshot.stroke(touchPoint, tool == 4 ? kIceStampOffset : kCrackStampOffset);
+    // The dry drop cells are the hidden markers of both erasing steps.
+    treatment::markerRule(frame.cells.dropCells(), collider, [this](int) { ++progressCount; });
+    if (progressCount > (tool == 4 ? kIceMarkers : kCrackMarkers)) eraseEnd(tool);
+}
+
+void PadicureFrentView::eraseEnd(int tool) {
+    progressCount = 0;
+    frame.snapshot.clear();
+    frame.cells.clearDropTags();
+    frame.lockInput(kEraseEndLock);
+    stopAllSounds();
+    stepDone();
+    treatment::sendHome(
+        frame.tray.tool(tool), ReturnMotion::ExponentialIn, heldHome, [this, tool] { resetTool(tool, true); },
+        [this, tool] {
+            maskRendered = false;
+            if (tool == 4) {
+                stepIndex = 4;
+                frame.tray.arm(5);
+            } else {
+                stepIndex = 5;
+                ToolMoveEffect();
+            }
+        });
+}
+
+void PadicureFrentView::lotionMove() {
+    const bool onLeg = cleanLegSprite->getTag() != kDoneTag &&
+                       treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(cleanLegSprite));
+    if (onLeg) kLotionRub.tryPlay(colliderSprite);
+    if (treatment::stepOpacity(onLeg, cleanLegSprite, {2, kLotionOpacity}) ==
+        treatment::OpacityStep::Finished)
+        lotionEnd();
+}
+
+void PadicureFrentView::lotionEnd() {
+    legSprite->setOpacity(0);
+    cleanLegSprite->setOpacity(255);
+    cleanLegSprite->setTag(kDoneTag);
+    stopAllSounds();
+    frame.lockInput(kStepEndLock);
+    stepDone();
+    treatment::sendHome(
+        frame.tray.tool(6), ReturnMotion::ExponentialIn, heldHome, [this] { resetTool(6, true); },
+        [this] {
+            stepIndex = 6;
+            ToolMoveEffect();
+        });
 }

@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include <algorithm>
+
+#include "engine/director/Director.h"
+#include "engine/director/View.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Sprite.h"
 #include "tests/support/GameHarness.h"
@@ -26,6 +30,16 @@ bool inputOpen(const eng::Node* marker) {
 eng::Vec2 worldOf(const eng::Node* node, eng::Vec2 local) {
     const eng::Node* parent = node ? node->getParent() : nullptr;
     return parent ? parent->convertToWorldSpace(local) : local;
+}
+
+eng::Vec2 insideFrame(eng::Vec2 world) {
+    const eng::View* view = eng::Director::getInstance()->getOpenGLView();
+    if (!view) return world;
+    const eng::Size frame = view->getFrameSize();
+    eng::Vec2 pixel = view->worldToFrame(world);
+    pixel.x = std::clamp(pixel.x, 0.f, std::max(0.f, frame.width - 1));
+    pixel.y = std::clamp(pixel.y, 0.f, std::max(0.f, frame.height - 1));
+    return view->frameToWorld(pixel);
 }
 
 TreatmentBot::TreatmentBot(GameHarness& game, const eng::Node* marker, std::vector<eng::Sprite*> tray)
@@ -54,8 +68,9 @@ void TreatmentBot::pickUp(const eng::Node* tool) {
 }
 
 void TreatmentBot::moveTo(eng::Vec2 local) {
-    last_ = local;
-    game_.move(worldOf(marker_, local));
+    const eng::Vec2 world = insideFrame(worldOf(marker_, local));
+    last_ = marker_->getParent()->convertToNodeSpace(world);
+    game_.move(world);
 }
 
 void TreatmentBot::lift() {

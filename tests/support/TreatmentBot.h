@@ -35,6 +35,9 @@ int armedToolIndex(const std::vector<eng::Sprite*>& tray);
 bool inputOpen(const eng::Node* marker);
 // The world point of `local` in `node`'s parent's space.
 eng::Vec2 worldOf(const eng::Node* node, eng::Vec2 local);
+// `world` moved to the nearest point inside the frame: a finger never
+// touches beyond the screen's edge.
+eng::Vec2 insideFrame(eng::Vec2 world);
 
 class TreatmentBot {
   public:
@@ -49,7 +52,8 @@ class TreatmentBot {
     eng::Sprite* waitForArmedTool(double maxSeconds);
     // Touches down on the centre of the node's box; the finger stays down.
     void pickUp(const eng::Node* tool);
-    // Moves the finger to a point of the content space (one frame).
+    // Moves the finger to a point of the content space (one frame); a point
+    // beyond the frame's edge is touched at the edge.
     void moveTo(eng::Vec2 local);
     // Lifts the finger where it is (one frame).
     void lift();

@@ -7,6 +7,7 @@
 #include "engine/particle/ParticleSystem.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
+#include "treatment/Sounds.h"
 
 using namespace eng;
 
@@ -61,6 +62,40 @@ void HintHand::stop() {
     if (!sprite_) return;
     sprite_->stopAllActions();
     sprite_->setVisible(false);
+}
+
+void slideIn(Sprite* prop, Vec2 home, int endOpacity, double delay, std::function<void()> arrived,
+             std::optional<unsigned> pulseRounds, const PropSlideParams& slide,
+             const PropPulseParams& pulse) {
+    if (!prop) return;
+    FiniteTimeAction* in =
+        Sequence::create(Spawn::create(EaseBackOut::create(MoveTo::create(slide.inTime, home)),
+                                       CallFunc::create([sound = slide.inSound] { playSound(sound); })),
+                         FadeTo::create(0, endOpacity));
+    if (delay > 0) in = Sequence::create(DelayTime::create(delay), in);
+    if (arrived) in = Sequence::create(in, CallFunc::create(std::move(arrived)));
+    if (pulseRounds) in = Sequence::create(in, Repeat::create(propPulseOnce(pulse), *pulseRounds));
+    prop->runAction(in);
+}
+
+void slideOut(Sprite* prop, Vec2 out, const PropSlideParams& slide) {
+    if (!prop) return;
+    prop->runAction(
+        Sequence::create(Spawn::create(EaseBackOut::create(MoveTo::create(slide.outTime, out)),
+                                       CallFunc::create([sound = slide.outSound] { playSound(sound); })),
+                         FadeTo::create(0, slide.outOpacity)));
+}
+
+FiniteTimeAction* propPulseOnce(const PropPulseParams& pulse) {
+    return Sequence::create(ScaleTo::create(pulse.time, pulse.low), ScaleTo::create(pulse.time, pulse.high));
+}
+
+void startPropPulse(Sprite* prop, std::optional<unsigned> rounds, const PropPulseParams& pulse) {
+    if (!prop) return;
+    if (rounds)
+        prop->runAction(Repeat::create(propPulseOnce(pulse), *rounds));
+    else
+        prop->runAction(RepeatForever::create(propPulseOnce(pulse)));
 }
 
 ParticleSystem* addStoppedParticle(const std::string& file, Vec2 position, Node* parent, int z,

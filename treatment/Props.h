@@ -1,5 +1,6 @@
-// The props of a treatment scene: bobbing arrows, the hint hand and its tap
-// hint, and particle systems added stopped.
+// The props of a treatment scene: bobbing arrows, the hint hand with its tap
+// hint and its drag hint, props that slide onto the screen and off again and
+// pulse while they are due, and particle systems added stopped.
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include "treatment/TreatmentParams.h"
 
 namespace eng {
+class FiniteTimeAction;
 class Layer;
 class Node;
 class ParticleSystem;
@@ -44,6 +46,39 @@ class HintHand {
     HintHandParams params_;
     eng::Sprite* sprite_ = nullptr;
 };
+
+// A prop that slides in from off screen, waits or is due, and slides out
+// again when its pair has been used.
+struct PropSlideParams {
+    double inTime = 0.5;  // back-out easing
+    double outTime = 0.3; // back-out easing
+    std::string inSound = "Panel Entry.mp3";
+    std::string outSound = "Panel Exit.mp3";
+    // The opacity a prop keeps once it has slid out.
+    int outOpacity = 150;
+};
+
+// The pulse of a due prop: a scale to `low`, then back to `high`.
+struct PropPulseParams {
+    float low = 0.9f;
+    float high = 1.0f;
+    double time = 0.5;
+};
+
+// Runs on `prop`: the delay (when above 0); at the same time a move to
+// `home` and the in sound; a fade to `endOpacity` at once; then, when given,
+// `arrived` and, when `pulseRounds` is given, the pulse repeated that often.
+void slideIn(eng::Sprite* prop, eng::Vec2 home, int endOpacity, double delay, std::function<void()> arrived,
+             std::optional<unsigned> pulseRounds, const PropSlideParams& slide = {},
+             const PropPulseParams& pulse = {});
+// Runs on `prop`: at the same time a move to `out` and the out sound; then
+// a fade to the out opacity at once.
+void slideOut(eng::Sprite* prop, eng::Vec2 out, const PropSlideParams& slide = {});
+// The pulse, one round.
+eng::FiniteTimeAction* propPulseOnce(const PropPulseParams& pulse = {});
+// Starts the pulse on `prop`: forever, or `rounds` times.
+void startPropPulse(eng::Sprite* prop, std::optional<unsigned> rounds = std::nullopt,
+                    const PropPulseParams& pulse = {});
 
 // A particle system from `file` at `position` in `parent` at local z `z`,
 // stopped at once; with `globalZ` it also gets that global z order.

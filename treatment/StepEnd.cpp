@@ -52,25 +52,33 @@ void sparkleAt(ParticleSystem* particle, Vec2 point, const std::string& sound) {
     playSound(sound);
 }
 
-void placeItem(Sprite* item, Vec2 rest, std::function<void()> settled) {
+void placeItem(Sprite* item, Vec2 rest, std::function<void()> settled, const PlaceParams& params,
+               std::function<void()> arrived) {
     if (!item) return;
-    item->runAction(Sequence::create(MoveTo::create(0.2, rest), ScaleTo::create(0.1, 1.1f),
-                                     ScaleTo::create(0.1, 1.0f), CallFunc::create(std::move(settled))));
+    FiniteTimeAction* move = MoveTo::create(params.moveTime, rest);
+    if (arrived) move = Sequence::create(move, CallFunc::create(std::move(arrived)));
+    item->runAction(Sequence::create(move, ScaleTo::create(params.swellTime, params.swellScale),
+                                     ScaleTo::create(params.restTime, params.restScale),
+                                     CallFunc::create(std::move(settled))));
 }
 
 void tapOff(Sprite* item, Node* lockMarker, std::function<void()> first, std::function<void()> second,
             const TapOffParams& params) {
     if (!item) return;
     item->setTag(0);
-    item->setOpacity(kIdleOpacity);
+    if (params.opacity) item->setOpacity(*params.opacity);
     if (lockMarker) lockMarker->runAction(DelayTime::create(params.lock));
     playSound(params.sound);
     const Vec2 rest = item->getPosition();
-    item->runAction(Sequence::create(MoveBy::create(params.liftTime, Vec2{0, params.lift}),
-                                     MoveTo::create(params.dropTime, Vec2{rest.x, rest.y - params.drop}),
-                                     Hide::create(), CallFunc::create(std::move(first)),
-                                     DelayTime::create(params.secondDelay),
-                                     CallFunc::create(std::move(second))));
+    FiniteTimeAction* fall =
+        Sequence::create(MoveTo::create(params.dropTime, Vec2{rest.x, rest.y - params.drop}), Hide::create(),
+                         CallFunc::create(std::move(first)));
+    if (params.lift != 0 || params.liftTime > 0)
+        fall = Sequence::create(MoveBy::create(params.liftTime, Vec2{0, params.lift}), fall);
+    if (second)
+        fall = Sequence::create(fall, DelayTime::create(params.secondDelay),
+                                CallFunc::create(std::move(second)));
+    item->runAction(fall);
 }
 
 } // namespace treatment

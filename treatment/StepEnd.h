@@ -5,9 +5,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "engine/base/Geometry.h"
+#include "treatment/TreatmentParams.h"
 
 namespace eng {
 class FiniteTimeAction;
@@ -40,22 +42,33 @@ void sendBack(eng::Sprite* tool, ReturnMotion motion, eng::Vec2 home, std::funct
 // Moves the particle to `point`, restarts it and plays `sound`.
 void sparkleAt(eng::ParticleSystem* particle, eng::Vec2 point, const std::string& sound = "Sparkle68.mp3");
 
-// Placing: a move to `rest` in 0.2 s, a scale to 1.1 in 0.1 s, back to 1.0
-// in 0.1 s, then `settled`.
-void placeItem(eng::Sprite* item, eng::Vec2 rest, std::function<void()> settled);
+// Placing: a move to `rest`, `arrived` (when given), a swell and back, then
+// `settled`.
+struct PlaceParams {
+    double moveTime = 0.2;
+    float swellScale = 1.1f;
+    double swellTime = 0.1;
+    float restScale = 1.0f;
+    double restTime = 0.1;
+};
+void placeItem(eng::Sprite* item, eng::Vec2 rest, std::function<void()> settled,
+               const PlaceParams& params = {}, std::function<void()> arrived = {});
 
 struct TapOffParams {
     double lock = 1.5;
     std::string sound = "StampSound.mp3";
+    // What the item is left at (none: its opacity stays).
+    std::optional<int> opacity = kIdleOpacity;
+    // No lift when both are 0.
     float lift = 20;
     double liftTime = 0.1;
     float drop = 600;
     double dropTime = 0.7;
     double secondDelay = 0.3;
 };
-// Tap-off: tag 0, opacity 254, input lock on `lockMarker`, the sound; then on
+// Tap-off: tag 0, the opacity, input lock on `lockMarker`, the sound; then on
 // the item: up by `lift`, to `drop` below its resting point, hide, `first`,
-// a delay, `second`.
+// and when `second` is given a delay and `second`.
 void tapOff(eng::Sprite* item, eng::Node* lockMarker, std::function<void()> first,
             std::function<void()> second, const TapOffParams& params = {});
 

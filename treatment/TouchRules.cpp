@@ -1,6 +1,7 @@
 #include "treatment/TouchRules.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/action/Actions.h"
 #include "engine/scene/Sprite.h"
@@ -37,6 +38,12 @@ bool boxesMeet(const Rect& a, const Rect& b) {
 
 int addOpacity(Node* node, int delta) {
     node->setOpacity(std::clamp(node->getOpacity() + delta, 0, 255));
+    return node->getOpacity();
+}
+
+int lowerOpacity(Node* node, double amount) {
+    const double lowered = std::trunc(static_cast<double>(node->getOpacity()) - amount);
+    node->setOpacity(static_cast<int>(std::clamp(lowered, 0.0, 255.0)));
     return node->getOpacity();
 }
 
@@ -98,6 +105,23 @@ void markerRule(const std::vector<Sprite*>& drops, const Rect& collider, const C
         drop->setOpacity(0);
         drop->setTag(kDoneTag);
         if (finished) finished(static_cast<int>(i));
+    }
+}
+
+void maskRinseRule(const std::vector<Sprite*>& drops, const Rect& collider, int dropStep, double fade,
+                   const std::vector<Node*>& fading, const CellCallback& finished) {
+    for (size_t i = 1; i < drops.size(); ++i) {
+        Sprite* drop = drops[i];
+        if (!drop || drop->getTag() != 0 || !boxesMeet(drop->getBoundingBox(), collider)) continue;
+        if (drop->getOpacity() >= kWetFloor) {
+            addOpacity(drop, dropStep);
+        } else {
+            drop->setOpacity(255);
+            drop->setTag(kDoneTag);
+            for (Node* node : fading)
+                if (node) lowerOpacity(node, fade);
+            if (finished) finished(static_cast<int>(i));
+        }
     }
 }
 

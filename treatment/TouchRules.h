@@ -40,6 +40,11 @@ bool boxesMeet(const eng::Rect& a, const eng::Rect& b);
 // Adds `delta` to the node's opacity, clamped to 0..255; the new opacity.
 int addOpacity(eng::Node* node, int delta);
 
+// Lowers the node's opacity by a fractional `amount`: the new opacity is the
+// old one minus `amount`, truncated toward zero and never below 0 (so 3.5
+// takes 4 from an opacity of 4 or more, and what is left below that).
+int lowerOpacity(eng::Node* node, double amount);
+
 // Soap rule: a hit cell without the done tag gains `step` while its opacity
 // is at most `limit`; otherwise it becomes 255 with the done tag and is
 // finished. `hitOpen(i)` runs for every hit cell without the done tag before
@@ -59,6 +64,12 @@ void towelRule(const std::vector<eng::Sprite*>& drops, const eng::Rect& collider
 // the done tag and is finished.
 void markerRule(const std::vector<eng::Sprite*>& drops, const eng::Rect& collider,
                 const CellCallback& finished);
+
+// Mask-rinse rule: a hit drop with tag 0 gains `dropStep` while its opacity
+// is at least 21; otherwise it becomes 255 with the done tag, every node of
+// `fading` loses `fade` (see lowerOpacity) and the drop is finished.
+void maskRinseRule(const std::vector<eng::Sprite*>& drops, const eng::Rect& collider, int dropStep,
+                   double fade, const std::vector<eng::Node*>& fading, const CellCallback& finished);
 
 enum class FadeResult {
     Missed,  // the box was not met, or the target is done

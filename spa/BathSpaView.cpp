@@ -88,6 +88,15 @@ const BathSpaView::PropPlace kCreamBowlPlace{{120, 220}, {-680, 220}, {-680, 220
 const BathSpaView::PropPlace kHoneyBowlPlace{{360, 340}, {1160, 340}, {1160, 340}};
 const BathSpaView::PropPlace kNoPlace{};
 
+// How a held thing follows the finger: no y clamp, the collider scaled and
+// offset.
+treatment::HoldParams holdOf(float colliderScale, Vec2 colliderOffset) {
+    treatment::HoldParams hold;
+    hold.colliderScale = colliderScale;
+    hold.colliderOffset = colliderOffset;
+    return hold;
+}
+
 bool boxHolds(const Node* node, Vec2 point) {
     return node && node->getBoundingBox().containsPoint(point);
 }
@@ -671,23 +680,23 @@ void BathSpaView::moveHeld(int tool) {
         soapMove();
         break;
     case kShower:
-        frame.hold(touchPoint, held, {std::nullopt, 1, kShowerOffset});
+        frame.hold(touchPoint, held, holdOf(1, kShowerOffset));
         showerMove();
         break;
     case kTowel:
-        frame.hold(touchPoint, held, {std::nullopt, 1, {0, 0}});
+        frame.hold(touchPoint, held, holdOf(1, Vec2{0, 0}));
         towelMove();
         break;
     case kCream:
-        frame.hold(touchPoint, held, {std::nullopt, 0.6f, {0, 0}});
+        frame.hold(touchPoint, held, holdOf(0.6f, Vec2{0, 0}));
         paintMove(tool);
         break;
     case kHoney:
-        frame.hold(touchPoint, held, {std::nullopt, 0.6f, kHoneyOffset});
+        frame.hold(touchPoint, held, holdOf(0.6f, kHoneyOffset));
         paintMove(tool);
         break;
     case kMaskShower:
-        frame.hold(touchPoint, held, {std::nullopt, 1, kShowerOffset});
+        frame.hold(touchPoint, held, holdOf(1, kShowerOffset));
         maskRinseMove();
         break;
     default:

@@ -588,7 +588,7 @@ TEST(ProgramScreenshot, TheTitleAndALevelShowTheirBoxesWhereTheDumpPutsThem) {
         {"title",
          false,
          {{"RateUsBtn.png", "MainScreenBg.png"}, {"MainScreenCHarcter.png", "MainScreenBg.png"}}},
-        {"level 1", true, {{"SettingItem1.png", "SpaView_Bg.png"}, {"SpaToolPanle.png", "SpaView_Bg.png"}}},
+        {"level 1", true, {{"SettingItem1.png", "SpaView_Bg.png"}, {"SpaTowelPanle.png", "SpaView_Bg.png"}}},
     };
     const Size frames[] = {{640, 1136}, {1080, 2340}};
     const fs::path dir = fs::temp_directory_path() / ("vestrimo-game-shots-" + std::to_string(::getpid()));

@@ -58,6 +58,20 @@ void HintHand::dragHint(const DragHintParams& params) {
         kEndlessRounds));
 }
 
+void HintHand::pathHint(Vec2 start, const std::vector<Leg>& legs) {
+    if (!sprite_ || legs.empty()) return;
+    sprite_->stopAllActions();
+    sprite_->setPosition(start);
+    sprite_->setVisible(true);
+    // The legs chained pairwise into one sequence.
+    FiniteTimeAction* path = nullptr;
+    for (const Leg& leg : legs) {
+        FiniteTimeAction* move = MoveTo::create(leg.time, leg.to);
+        path = path ? Sequence::create(path, move) : move;
+    }
+    sprite_->runAction(RepeatForever::create(path));
+}
+
 void HintHand::stop() {
     if (!sprite_) return;
     sprite_->stopAllActions();

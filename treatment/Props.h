@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/base/Geometry.h"
 #include "treatment/TreatmentParams.h"
@@ -39,6 +40,15 @@ class HintHand {
     // (together, at once: back to `from` and to rotation 0). A pick stops it
     // wherever it is.
     void dragHint(const DragHintParams& params);
+
+    // One leg of a path hint: a move to `to` in `time` (0: a jump).
+    struct Leg {
+        eng::Vec2 to;
+        double time = 0;
+    };
+    // Shows the hand at `start` and runs `legs` one after the other, again
+    // and again without end.
+    void pathHint(eng::Vec2 start, const std::vector<Leg>& legs);
     // Stops its actions and hides it (every pick does).
     void stop();
 

@@ -62,6 +62,12 @@ void placeItem(Sprite* item, Vec2 rest, std::function<void()> settled, const Pla
                                      CallFunc::create(std::move(settled))));
 }
 
+void slideAway(Sprite* item, Vec2 by, double time, std::function<void()> gone) {
+    if (!item) return;
+    item->runAction(
+        Sequence::create(MoveTo::create(time, item->getPosition() + by), CallFunc::create(std::move(gone))));
+}
+
 void tapOff(Sprite* item, Node* lockMarker, std::function<void()> first, std::function<void()> second,
             const TapOffParams& params) {
     if (!item) return;

@@ -44,18 +44,23 @@ Vec2 ToolTray::home(int k) const {
     return homes_[static_cast<size_t>(k)];
 }
 
-void ToolTray::slide(Sprite* sprite, std::function<void()> atStart, std::function<void()> atEnd) {
+void ToolTray::slide(Sprite* sprite, std::function<void()> atStart, std::function<void()> atEnd,
+                     double endDelay) {
     MoveTo* move = MoveTo::create(params_.slideTime, sprite->getPosition() + params_.slide);
     if (!atStart && !atEnd) {
         sprite->runAction(move);
         return;
     }
-    sprite->runAction(Sequence::create(Spawn::create(CallFunc::create(std::move(atStart)), move),
-                                       CallFunc::create(std::move(atEnd))));
+    FiniteTimeAction* slideIn = Spawn::create(CallFunc::create(std::move(atStart)), move);
+    CallFunc* end = CallFunc::create(std::move(atEnd));
+    if (endDelay > 0)
+        sprite->runAction(Sequence::create(slideIn, DelayTime::create(endDelay), end));
+    else
+        sprite->runAction(Sequence::create(slideIn, end));
 }
 
 void ToolTray::pageChange(const std::vector<int>& tools, const std::vector<int>& decorations,
-                          std::function<void()> arrived) {
+                          std::function<void()> arrived, double arriveDelay) {
     const size_t count = tools.size();
     for (size_t j = 0; j < count; ++j) {
         Sprite* sprite = tool(tools[j]);
@@ -69,18 +74,19 @@ void ToolTray::pageChange(const std::vector<int>& tools, const std::vector<int>&
             },
             [last, arrived] {
                 if (last && arrived) arrived();
-            });
+            },
+            arriveDelay);
     }
     for (int k : decorations)
         if (Sprite* sprite = tool(k)) slide(sprite, nullptr, nullptr);
 }
 
 void ToolTray::pageChangeUpTo(int lastTool, const std::vector<int>& decorations,
-                              std::function<void()> arrived) {
+                              std::function<void()> arrived, double arriveDelay) {
     std::vector<int> tools;
     for (int k = 1; k <= lastTool; ++k)
         tools.push_back(k);
-    pageChange(tools, decorations, std::move(arrived));
+    pageChange(tools, decorations, std::move(arrived), arriveDelay);
 }
 
 void ToolTray::arm(int k) {

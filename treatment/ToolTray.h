@@ -54,11 +54,14 @@ class ToolTray {
     // The sprites, index 0 null.
     const std::vector<eng::Sprite*>& sprites() const { return sprites_; }
 
-    // Page change of the listed tools (in order) and decorations.
+    // Page change of the listed tools (in order) and decorations. With an
+    // `arriveDelay` every listed tool waits that long between its move and
+    // its callback B, so `arrived` comes that much after the page is in.
     void pageChange(const std::vector<int>& tools, const std::vector<int>& decorations,
-                    std::function<void()> arrived);
+                    std::function<void()> arrived, double arriveDelay = 0);
     // Tools 1..lastTool.
-    void pageChangeUpTo(int lastTool, const std::vector<int>& decorations, std::function<void()> arrived);
+    void pageChangeUpTo(int lastTool, const std::vector<int>& decorations, std::function<void()> arrived,
+                        double arriveDelay = 0);
 
     // Opacity 255 and the hop.
     void arm(int k);
@@ -73,7 +76,8 @@ class ToolTray {
     int pick(eng::Vec2 point, int first, int last) const;
 
   private:
-    void slide(eng::Sprite* sprite, std::function<void()> atStart, std::function<void()> atEnd);
+    void slide(eng::Sprite* sprite, std::function<void()> atStart, std::function<void()> atEnd,
+               double endDelay = 0);
 
     TrayParams params_;
     std::vector<eng::Sprite*> sprites_{nullptr};

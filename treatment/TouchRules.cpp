@@ -151,4 +151,15 @@ void hold(Vec2& touch, Sprite* tool, Sprite* collider, const HoldParams& params)
     }
 }
 
+void holdInBand(Vec2 touch, Sprite* tool, Sprite* collider, const YBand& band, float colliderScale) {
+    Vec2 at = touch;
+    if (tool && touch.y < band.low) at = {tool->getPositionX(), band.low};
+    if (tool && touch.y > band.high) at = {tool->getPositionX(), band.high};
+    if (tool) tool->setPosition(at);
+    if (collider) {
+        collider->setPosition(at);
+        collider->setScale(colliderScale);
+    }
+}
+
 } // namespace treatment

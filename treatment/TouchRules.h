@@ -110,4 +110,16 @@ struct HoldParams {
 // offset and the collider at touch + collider offset with its scale.
 void hold(eng::Vec2& touch, eng::Sprite* tool, eng::Sprite* collider, const HoldParams& params);
 
+// A lower and an upper bound of y that a held tool keeps to.
+struct YBand {
+    float low = 0;
+    float high = 0;
+};
+// Inside the band the tool and the collider (with `colliderScale`) go to the
+// touch point; while the finger is below or above it, both stand at the
+// tool's own x on the nearer bound, so the tool stops following the finger
+// sideways. The touch point itself is kept.
+void holdInBand(eng::Vec2 touch, eng::Sprite* tool, eng::Sprite* collider, const YBand& band,
+                float colliderScale);
+
 } // namespace treatment

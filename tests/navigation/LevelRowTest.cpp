@@ -1,5 +1,5 @@
 // The whole row of levels: each level opened from the level map with a real
-// press on play, finished (the bath and the face spa by playing them with real touches, the
+// press on play, finished (the bath, the face spa and the back spa by playing them with real touches, the
 // others through their panel's three level-end operations, as a scene calls
 // them at its end), and left with a real press on the next button; the loading scene's 3.3 s way to the next
 // level, and the wrap from level 11 back to level 1 with every done key cleared.
@@ -7,6 +7,7 @@
 
 #include "navigation/LevelScreen.h"
 #include "tests/navigation/PanelTestKit.h"
+#include "tests/spa/BackSpaPlayer.h"
 #include "tests/spa/BathPlayer.h"
 #include "tests/spa/SpaPlayer.h"
 
@@ -62,6 +63,12 @@ TEST(LevelRow, EveryLevelLeadsToTheNextAndTheRowStartsAgain) {
             ASSERT_NE(view, nullptr);
             spatest::SpaPlayer player(*game, view);
             ASSERT_TRUE(player.playTo(18));
+            ASSERT_TRUE(game->waitUntil([&] { return panel->nextButton->isVisible(); }, 3));
+        } else if (level == 7) {
+            auto* view = gametest::runningLayer<BackSpaView>(*game);
+            ASSERT_NE(view, nullptr);
+            spatest::BackSpaPlayer player(*game, view);
+            ASSERT_TRUE(player.playTo(11));
             ASSERT_TRUE(game->waitUntil([&] { return panel->nextButton->isVisible(); }, 3));
         } else {
             panel->OpenSettingPanel();

@@ -1,4 +1,5 @@
-// The game launched headless with the face spa opened straight away.
+// The game launched headless with a treatment level's scene opened straight
+// away (LevelRig), and the face spa's rig (SpaRig).
 #pragma once
 
 #include "engine/director/Director.h"
@@ -7,14 +8,14 @@
 
 namespace spatest {
 
-struct SpaRig {
-    explicit SpaRig(gametest::LaunchOptions options = {}) : game(std::move(options)) {
-        LevelInt = 3;
-        eng::Director::getInstance()->replaceScene(SpaView::createScene());
+template <class View, int Level> struct LevelRig {
+    explicit LevelRig(gametest::LaunchOptions options = {}) : game(std::move(options)) {
+        LevelInt = Level;
+        eng::Director::getInstance()->replaceScene(View::createScene());
         game->frames(1);
         // The scene entered in this frame: its clocks start here.
         t0 = game->now();
-        view = gametest::runningLayer<SpaView>(*game);
+        view = gametest::runningLayer<View>(*game);
     }
     testsupport::GameHarness& harness() { return *game; }
     const treatment::TreatmentFrame& frame() const { return view->treatmentFrame(); }
@@ -22,8 +23,10 @@ struct SpaRig {
         if (t > game->now()) game->advance(t - game->now());
     }
     gametest::Game game;
-    SpaView* view = nullptr;
+    View* view = nullptr;
     double t0 = 0;
 };
+
+using SpaRig = LevelRig<SpaView, 3>;
 
 } // namespace spatest

@@ -66,15 +66,12 @@ struct TapOffParams {
     double dropTime = 0.7;
     double secondDelay = 0.3;
 };
-<<<<<<< HEAD
-// Tap-off: tag 0, the opacity, input lock on `lockMarker`, the sound; then on
-=======
+
 // The slide-away of a taken item: on `item`, a move by `by` in `time`, then
 // `gone`. The item keeps its opacity and any other action it runs.
 void slideAway(eng::Sprite* item, eng::Vec2 by, double time, std::function<void()> gone);
 
-// Tap-off: tag 0, opacity 254, input lock on `lockMarker`, the sound; then on
->>>>>>> 71c5c66 (The back spa (level 7): set-up, tray phases, clocks and every step to the level end, played by real touches on two frames and in the row of levels)
+// Tap-off: tag 0, the opacity, input lock on `lockMarker`, the sound; then on
 // the item: up by `lift`, to `drop` below its resting point, hide, `first`,
 // and when `second` is given a delay and `second`.
 void tapOff(eng::Sprite* item, eng::Node* lockMarker, std::function<void()> first,

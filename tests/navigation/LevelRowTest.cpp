@@ -1,14 +1,15 @@
 // The whole row of levels: each level opened from the level map with a real
-// press on play, finished (the bath, the face spa and the back spa by playing them with real touches, the
-// others through their panel's three level-end operations, as a scene calls
-// them at its end), and left with a real press on the next button; the loading scene's 3.3 s way to the next
-// level, and the wrap from level 11 back to level 1 with every done key cleared.
+// press on play, finished (the bath, the hair spa, the face spa and the back spa by playing them with real
+// touches, the others through their panel's three level-end operations, as a scene calls them at its end),
+// and left with a real press on the next button; the loading scene's 3.3 s way to the next level, and the
+// wrap from level 11 back to level 1 with every done key cleared.
 #include <gtest/gtest.h>
 
 #include "navigation/LevelScreen.h"
 #include "tests/navigation/PanelTestKit.h"
 #include "tests/spa/BackSpaPlayer.h"
 #include "tests/spa/BathPlayer.h"
+#include "tests/spa/HairSpaPlayer.h"
 #include "tests/spa/SpaPlayer.h"
 
 using gametest::Game;
@@ -57,6 +58,12 @@ TEST(LevelRow, EveryLevelLeadsToTheNextAndTheRowStartsAgain) {
             ASSERT_NE(view, nullptr);
             spatest::BathPlayer player(*game, view);
             ASSERT_TRUE(player.playToEnd());
+            ASSERT_TRUE(game->waitUntil([&] { return panel->nextButton->isVisible(); }, 3));
+        } else if (level == 2) {
+            auto* view = gametest::runningLayer<HairSpaView>(*game);
+            ASSERT_NE(view, nullptr);
+            spatest::HairSpaPlayer player(*game, view);
+            ASSERT_TRUE(player.playTo(HairSpaView::kLastStep));
             ASSERT_TRUE(game->waitUntil([&] { return panel->nextButton->isVisible(); }, 3));
         } else if (level == 3) {
             auto* view = gametest::runningLayer<SpaView>(*game);

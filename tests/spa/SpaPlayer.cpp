@@ -35,21 +35,25 @@ void tapPicture(testsupport::GameHarness& game, const std::string& picture) {
 
 } // namespace
 
-SpaView* openFaceSpaFromTitle(testsupport::GameHarness& game) {
+bool openLevelFromTitle(testsupport::GameHarness& game, int level, const std::string& sceneName) {
     // The title's buttons answer after their entry.
     EXPECT_TRUE(game.waitForScene("MainScreen", 2));
     game.advance(3);
     tapPicture(game, "MainScreenPlayBtn.png");
-    if (!game.waitForScene("LevelScreen", 5)) return nullptr;
-    // The map shows level 1 in the middle; two steps right bring level 3.
+    if (!game.waitForScene("LevelScreen", 5)) return false;
+    // The map shows level 1 in the middle; each step right brings the next.
     game.advance(1.5);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 1; i < level; ++i) {
         tapPicture(game, "LevelScreenNext.png");
         game.advance(1.5);
     }
-    EXPECT_NE(game.findByPicture("LevelIcon_3.png"), nullptr);
+    EXPECT_NE(game.findByPicture("LevelIcon_" + std::to_string(level) + ".png"), nullptr);
     tapPicture(game, "LevelScreenPlay.png");
-    if (!game.waitForScene("SpaView", 5)) return nullptr;
+    return game.waitForScene(sceneName, 5);
+}
+
+SpaView* openFaceSpaFromTitle(testsupport::GameHarness& game) {
+    if (!openLevelFromTitle(game, 3, "SpaView")) return nullptr;
     return gametest::runningLayer<SpaView>(game);
 }
 

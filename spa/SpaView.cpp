@@ -98,23 +98,23 @@ bool movesAnchor(int tool) {
 }
 
 treatment::HoldParams holdOf(int tool) {
-    if (tool == 1) return {945.f, 1.5f, {0, 0}};
-    if (isShower(tool)) return {865.f, 3.f, {-150, 120}};
-    if (isTowel(tool)) return {875.f, 3.f, {0, 0}};
-    if (isBrush(tool)) return {std::nullopt, 0.6f, {0, 100}};
+    if (tool == 1) return {945.f, 1.5f, {0, 0}, {}};
+    if (isShower(tool)) return {865.f, 3.f, {-150, 120}, {}};
+    if (isTowel(tool)) return {875.f, 3.f, {0, 0}, {}};
+    if (isBrush(tool)) return {std::nullopt, 0.6f, {0, 100}, {}};
     switch (tool) {
     case 13:
-        return {865.f, 0.5f, {-135, 85}};
+        return {865.f, 0.5f, {-135, 85}, {}};
     case 14:
-        return {865.f, 0.5f, {0, 0}};
+        return {865.f, 0.5f, {0, 0}, {}};
     case 15:
-        return {1000.f, 0.5f, {0, 0}};
+        return {1000.f, 0.5f, {0, 0}, {}};
     case 16:
     case 17:
     case 18:
-        return {930.f, 0.5f, {0, 0}};
+        return {930.f, 0.5f, {0, 0}, {}};
     case 19:
-        return {800.f, 0.3f, {0, 130}};
+        return {800.f, 0.3f, {0, 130}, {}};
     default:
         return {};
     }

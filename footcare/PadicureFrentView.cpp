@@ -53,14 +53,6 @@ const treatment::RubSound kTowelRub{"towel rub.mp3", 150, 0.79, 0};
 const treatment::RubSound kCreamRub{"cream.mp3", 150, 1.02, 0.1};
 const treatment::RubSound kLotionRub{"star_animation.mp3", 150, 1.56, 0.1};
 
-treatment::HoldParams held(float yLimit, float colliderScale, Vec2 colliderOffset) {
-    treatment::HoldParams hold;
-    hold.yClamp = yLimit;
-    hold.colliderScale = colliderScale;
-    hold.colliderOffset = colliderOffset;
-    return hold;
-}
-
 std::string numbered(const char* pattern, int n) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, pattern, n);
@@ -97,17 +89,17 @@ treatment::TreatmentParams PadicureFrentView::frameParams() {
 treatment::HoldParams PadicureFrentView::holdOf(int tool) {
     switch (tool) {
     case 1:
-        return held(945.f, 1.5f, {0, 0});
+        return treatment::holdWithin(945.f, 1.5f, {0, 0});
     case 2:
-        return held(865.f, 3.f, {-150, 120});
+        return treatment::holdWithin(865.f, 3.f, {-150, 120});
     case 3:
-        return held(875.f, 3.f, {0, 0});
+        return treatment::holdWithin(875.f, 3.f, {0, 0});
     case 4:
-        return held(1000.f, 1.5f, {0, 0});
+        return treatment::holdWithin(1000.f, 1.5f, {0, 0});
     case 5:
-        return held(850.f, 1.5f, {20, 160});
+        return treatment::holdWithin(850.f, 1.5f, {20, 160});
     case 6:
-        return held(905.f, 1.f, {0, 0});
+        return treatment::holdWithin(905.f, 1.f, {0, 0});
     default:
         return {};
     }

@@ -87,4 +87,32 @@ void tapOff(Sprite* item, Node* lockMarker, std::function<void()> first, std::fu
     item->runAction(fall);
 }
 
+void popPlace(Sprite* item, const PopPlaceParams& params, std::function<void()> settled) {
+    if (!item) return;
+    const std::string sound = params.sound;
+    item->runAction(Sequence::create(Show::create(), ScaleTo::create(params.swellTime, params.swell),
+                                     Spawn::create(ScaleTo::create(params.settleTime, params.rest),
+                                                   CallFunc::create([sound] { playSound(sound); })),
+                                     CallFunc::create(std::move(settled))));
+}
+
+void dropOff(Sprite* item, const DropOffParams& params, std::function<void()> gone, double goneDelay) {
+    if (!item) return;
+    const std::string sound = params.sound;
+    const Vec2 p = item->getPosition();
+    FiniteTimeAction* fall = Spawn::create(CallFunc::create([sound] {
+                                               if (!sound.empty()) playSound(sound);
+                                           }),
+                                           MoveTo::create(params.dropTime, Vec2{p.x, p.y - params.drop}));
+    if (!gone) {
+        item->runAction(Sequence::create(fall, Hide::create()));
+        return;
+    }
+    if (goneDelay > 0)
+        item->runAction(Sequence::create(fall, Hide::create(), DelayTime::create(goneDelay),
+                                         CallFunc::create(std::move(gone))));
+    else
+        item->runAction(Sequence::create(fall, Hide::create(), CallFunc::create(std::move(gone))));
+}
+
 } // namespace treatment

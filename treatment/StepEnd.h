@@ -77,4 +77,26 @@ void slideAway(eng::Sprite* item, eng::Vec2 by, double time, std::function<void(
 void tapOff(eng::Sprite* item, eng::Node* lockMarker, std::function<void()> first,
             std::function<void()> second, const TapOffParams& params = {});
 
+// Placing by a pop where the item already stands: show, a swell in
+// swellTime, then together the settle back and the sound, then `settled`.
+struct PopPlaceParams {
+    float swell = 1.1f;
+    double swellTime = 0.3;
+    float rest = 1;
+    double settleTime = 0.3;
+    std::string sound = "puzzlePut.mp3";
+};
+void popPlace(eng::Sprite* item, const PopPlaceParams& params, std::function<void()> settled);
+
+// Taking an item off by dropping it: together the sound (none when empty)
+// and a fall by `drop` in `dropTime`, hide, then, when given, a delay and
+// `gone`.
+struct DropOffParams {
+    std::string sound = "ZipCloseSound.mp3";
+    float drop = 300;
+    double dropTime = 0.3;
+};
+void dropOff(eng::Sprite* item, const DropOffParams& params, std::function<void()> gone = {},
+             double goneDelay = 0);
+
 } // namespace treatment

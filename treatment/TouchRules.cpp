@@ -147,6 +147,7 @@ void hold(Vec2& touch, Sprite* tool, Sprite* collider, const HoldParams& params)
     if (tool) tool->setPosition(touch + params.heldOffset);
     if (collider) {
         collider->setScale(params.colliderScale);
+        if (params.colliderScaleX) collider->setScaleX(*params.colliderScaleX);
         collider->setPosition(touch + params.colliderOffset);
     }
 }
@@ -160,6 +161,14 @@ void holdInBand(Vec2 touch, Sprite* tool, Sprite* collider, const YBand& band, f
         collider->setPosition(at);
         collider->setScale(colliderScale);
     }
+}
+
+HoldParams holdWithin(std::optional<float> yClamp, float colliderScale, Vec2 colliderOffset) {
+    HoldParams params;
+    params.yClamp = yClamp;
+    params.colliderScale = colliderScale;
+    params.colliderOffset = colliderOffset;
+    return params;
 }
 
 } // namespace treatment

@@ -104,7 +104,12 @@ struct HoldParams {
     // Where the held sprite stands relative to the finger (a comb drawn
     // beside it); the collider still follows the finger.
     eng::Vec2 heldOffset;
+    // A collider scaled apart in x (a wide tool tip): set after the scale.
+    std::optional<float> colliderScaleX;
 };
+
+// A hold from its three usual values.
+HoldParams holdWithin(std::optional<float> yClamp, float colliderScale, eng::Vec2 colliderOffset);
 
 // Clamps `touch` (the clamped value stays), puts the tool at touch + held
 // offset and the collider at touch + collider offset with its scale.

@@ -3,9 +3,11 @@
 // TreatmentBot).
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "footcare/PadicureFrentView.h"
+#include "footcare/PadicureView1.h"
 #include "tests/support/GameHarness.h"
 #include "tests/support/TreatmentBot.h"
 
@@ -34,6 +36,39 @@ class FrentPlayer {
     testsupport::GameHarness& game;
     PadicureFrentView* view;
     testsupport::TreatmentBot bot;
+};
+
+class View1Player {
+  public:
+    View1Player(testsupport::GameHarness& game, PadicureView1* view);
+
+    // Plays the current step until the step has grown (step 9: until the
+    // level's last page has started); whether it did.
+    bool playStep();
+    bool playTo(int target);
+
+    int pickArmed();
+    // Points of foam cells first..last in the content layer.
+    std::vector<eng::Vec2> foamPoints(int first, int last) const;
+    bool waitForStepAfter(int step, double maxSeconds = 15);
+    bool inputOpen() const;
+    // Waits for input and taps the node's centre.
+    bool tapWhenOpen(const eng::Node* node, const std::function<bool()>& ready, double maxSeconds = 15);
+
+    // The parts of the steps that have more than one pick.
+    bool placeBandages();
+    bool tapOffBandages();
+    bool rubWax();
+    bool stripWax();
+    bool rubNails(int tool);
+    bool cutNails();
+
+    testsupport::GameHarness& game;
+    PadicureView1* view;
+    testsupport::TreatmentBot bot;
+
+  private:
+    bool sweepStep(int tool);
 };
 
 } // namespace footcaretest

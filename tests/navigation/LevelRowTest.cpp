@@ -1,11 +1,12 @@
 // The whole row of levels: each level opened from the level map with a real
-// press on play, finished (the bath, the hair spa, the face spa and the back spa by playing them with real
-// touches, the others through their panel's three level-end operations, as a scene calls them at its end),
-// and left with a real press on the next button; the loading scene's 3.3 s way to the next level, and the
-// wrap from level 11 back to level 1 with every done key cleared.
+// press on play, finished (the bath, the hair spa, the face spa, the pedicure and the back spa by playing
+// them with real touches, the others through their panel's three level-end operations, as a scene calls them
+// at its end), and left with a real press on the next button; the loading scene's 3.3 s way to the next
+// level, and the wrap from level 11 back to level 1 with every done key cleared.
 #include <gtest/gtest.h>
 
 #include "navigation/LevelScreen.h"
+#include "tests/footcare/PadicurePlayer.h"
 #include "tests/navigation/PanelTestKit.h"
 #include "tests/spa/BackSpaPlayer.h"
 #include "tests/spa/BathPlayer.h"
@@ -76,6 +77,21 @@ TEST(LevelRow, EveryLevelLeadsToTheNextAndTheRowStartsAgain) {
             ASSERT_NE(view, nullptr);
             spatest::BackSpaPlayer player(*game, view);
             ASSERT_TRUE(player.playTo(11));
+            ASSERT_TRUE(game->waitUntil([&] { return panel->nextButton->isVisible(); }, 3));
+        } else if (level == 4) {
+            // Two scenes: the first hands over to the second, whose panel ends the level.
+            auto* first = gametest::runningLayer<PadicureFrentView>(*game);
+            ASSERT_NE(first, nullptr);
+            footcaretest::FrentPlayer frent(*game, first);
+            ASSERT_TRUE(frent.playTo(6));
+            ASSERT_TRUE(game->waitForScene("PadicureView1", 3));
+            game->advance(0.6);
+            auto* second = gametest::runningLayer<PadicureView1>(*game);
+            ASSERT_NE(second, nullptr);
+            footcaretest::View1Player player(*game, second);
+            ASSERT_TRUE(player.playTo(10));
+            panel = second->panel();
+            ASSERT_NE(panel, nullptr);
             ASSERT_TRUE(game->waitUntil([&] { return panel->nextButton->isVisible(); }, 3));
         } else {
             panel->OpenSettingPanel();

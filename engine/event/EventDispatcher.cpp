@@ -1,9 +1,6 @@
 #include "engine/event/EventDispatcher.h"
 
 #include <algorithm>
-#include <unordered_map>
-
-#include "engine/scene/DrawOrder.h"
 
 namespace eng {
 
@@ -45,12 +42,14 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
     listener->node_ = node;
     listener->paused_ = !node->isRunning();
     listeners_.push_back(listener);
+    listenersChanged();
 }
 
 void EventDispatcher::removeEventListener(EventListener* listener) {
     auto it = std::find(listeners_.begin(), listeners_.end(), listener);
     if (it == listeners_.end()) return;
     listeners_.erase(it);
+    listenersChanged();
     listener->registered_ = false;
     listener->node_ = nullptr;
     listener->release();
@@ -59,6 +58,7 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
 void EventDispatcher::removeAllEventListeners() {
     std::vector<EventListener*> all;
     all.swap(listeners_);
+    listenersChanged();
     for (EventListener* l : all) {
         l->registered_ = false;
         l->node_ = nullptr;
@@ -87,6 +87,7 @@ void EventDispatcher::removeListenersForNode(Node* node) {
         gone.push_back(l);
         return true;
     });
+    if (!gone.empty()) listenersChanged();
     for (EventListener* l : gone) {
         l->registered_ = false;
         l->node_ = nullptr;
@@ -99,27 +100,84 @@ bool EventDispatcher::eligible(EventListener* l) const {
            l->node_->root() == root_;
 }
 
-std::vector<EventListener*> EventDispatcher::listenersInOrder() const {
-    std::unordered_map<const Node*, size_t> rank;
-    if (root_) {
-        auto order = drawOrder(root_, true);
-        for (size_t i = 0; i < order.size(); ++i)
-            rank[order[i].node] = i;
+void EventDispatcher::setRoot(Node* root) {
+    if (root == root_) return;
+    root_ = root;
+    listenersChanged();
+}
+
+const std::vector<EventListener*>& EventDispatcher::ordered() const {
+    if (!orderValid_ || orderGeneration_ != Node::orderGeneration()) rank();
+    return ordered_;
+}
+
+namespace {
+
+// Where a node comes in its tree's draw order, before global z: for each
+// node from the root's child down to the node itself, its local z and order
+// of arrival, and then the place of the node among its own children (after
+// those of negative z, before the rest). Comparing two such keys
+// lexicographically compares their places in the drawn list: siblings by
+// local z then arrival, children of negative z before their parent.
+struct RankKey {
+    float globalZ = 0;
+    size_t first = 0, count = 0; // the key's steps in a shared buffer
+    size_t listener = 0;         // order of registration
+    EventListener* l = nullptr;
+};
+using Step = std::pair<int, uint64_t>;
+constexpr Step kOwnPlace{0, 0}; // every child has an arrival of at least 1
+
+} // namespace
+
+void EventDispatcher::rank() const {
+    ordered_.clear();
+    orderValid_ = true;
+    orderGeneration_ = Node::orderGeneration();
+    if (!root_) return;
+    std::vector<Step> steps;
+    std::vector<RankKey> keys;
+    keys.reserve(listeners_.size());
+    for (size_t i = 0; i < listeners_.size(); ++i) {
+        EventListener* l = listeners_[i];
+        const Node* node = l->node_;
+        if (!node) continue;
+        size_t first = steps.size();
+        const Node* n = node;
+        for (; n && n != root_; n = n->getParent())
+            steps.emplace_back(n->getLocalZOrder(), n->getOrderOfArrival());
+        if (!n) {
+            // Not in the running scene's tree.
+            steps.resize(first);
+            continue;
+        }
+        std::reverse(steps.begin() + static_cast<std::ptrdiff_t>(first), steps.end());
+        steps.push_back(kOwnPlace);
+        keys.push_back({node->getGlobalZOrder(), first, steps.size() - first, i, l});
     }
-    std::vector<EventListener*> out;
-    for (EventListener* l : listeners_)
-        if (l->node_ && rank.count(l->node_)) out.push_back(l);
-    // Top-drawn first; for one node, the listener added first.
-    std::stable_sort(out.begin(), out.end(),
-                     [&](EventListener* a, EventListener* b) { return rank[a->node_] > rank[b->node_]; });
-    return out;
+    auto drawnBefore = [&steps](const RankKey& a, const RankKey& b) {
+        return std::lexicographical_compare(steps.begin() + static_cast<std::ptrdiff_t>(a.first),
+                                            steps.begin() + static_cast<std::ptrdiff_t>(a.first + a.count),
+                                            steps.begin() + static_cast<std::ptrdiff_t>(b.first),
+                                            steps.begin() + static_cast<std::ptrdiff_t>(b.first + b.count));
+    };
+    // Top-drawn first: the higher global z, then the later in the tree's
+    // order; for one node, the listener added first. (Stable, so that even
+    // global z orders that do not compare, NaN, give some order safely.)
+    std::stable_sort(keys.begin(), keys.end(), [&](const RankKey& a, const RankKey& b) {
+        if (a.globalZ != b.globalZ) return a.globalZ > b.globalZ;
+        if (a.l->node_ != b.l->node_) return drawnBefore(b, a);
+        return a.listener < b.listener;
+    });
+    ordered_.reserve(keys.size());
+    for (const RankKey& k : keys)
+        ordered_.push_back(k.l);
 }
 
 void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch*>& touches) {
     if (!enabled_ || touches.empty()) return;
-    std::vector<RefPtr<EventListener>> order;
-    for (EventListener* l : listenersInOrder())
-        order.emplace_back(l);
+    const std::vector<EventListener*>& ranked = ordered();
+    std::vector<RefPtr<EventListener>> order(ranked.begin(), ranked.end());
     std::vector<RefPtr<Touch>> keepTouches(touches.begin(), touches.end());
     Event event(Event::Type::Touch);
 
@@ -169,9 +227,8 @@ void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch*
 
 void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
     if (!enabled_) return;
-    std::vector<RefPtr<EventListener>> order;
-    for (EventListener* l : listenersInOrder())
-        order.emplace_back(l);
+    const std::vector<EventListener*>& ranked = ordered();
+    std::vector<RefPtr<EventListener>> order(ranked.begin(), ranked.end());
     Event event(Event::Type::Keyboard);
     for (auto& ref : order) {
         auto* l = dynamic_cast<EventListenerKeyboard*>(ref.get());

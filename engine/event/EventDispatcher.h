@@ -30,19 +30,28 @@ class EventDispatcher : public ListenerHost {
     void removeListenersForNode(Node* node) override;
 
     // The running scene whose listeners are served.
-    void setRoot(Node* root) { root_ = root; }
+    void setRoot(Node* root);
 
     void dispatchTouches(TouchPhase phase, const std::vector<Touch*>& touches);
     void dispatchKey(KeyCode key, bool pressed);
 
     // Listeners in service order (top-drawn node first), for tests and tools.
-    std::vector<EventListener*> listenersInOrder() const;
+    std::vector<EventListener*> listenersInOrder() const { return ordered(); }
 
   private:
     bool eligible(EventListener* l) const;
+    // The service order, ranked again only after the tree, a z order, a
+    // listener or the root has changed.
+    const std::vector<EventListener*>& ordered() const;
+    void rank() const;
+    void listenersChanged() { orderValid_ = false; }
+
     std::vector<EventListener*> listeners_; // retained
     Node* root_ = nullptr;
     bool enabled_ = true;
+    mutable std::vector<EventListener*> ordered_;
+    mutable bool orderValid_ = false;
+    mutable uint64_t orderGeneration_ = 0; // Node::orderGeneration() when ranked
 };
 
 } // namespace eng

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <typeinfo>
 
 #include "engine/scheduler/Scheduler.h"
@@ -15,6 +16,7 @@ ActionHost* g_actions = nullptr;
 Scheduler* g_scheduler = nullptr;
 ListenerHost* g_listeners = nullptr;
 uint64_t g_arrival = 0;
+uint64_t g_orderGeneration = 0;
 const std::string kUpdateKey = "__update";
 } // namespace
 
@@ -39,7 +41,12 @@ Node* Node::create() {
 
 Node::Node() = default;
 
+uint64_t Node::orderGeneration() {
+    return g_orderGeneration;
+}
+
 Node::~Node() {
+    if (!children_.empty()) ++g_orderGeneration;
     for (Node* child : children_) {
         child->parent_ = nullptr;
         child->release();
@@ -67,24 +74,31 @@ std::string Node::dumpName() const {
 
 void Node::setPosition(Vec2 p) {
     position_ = p;
+    transformChanged();
 }
 void Node::setAnchorPoint(Vec2 a) {
     anchor_ = a;
+    transformChanged();
 }
 void Node::setIgnoreAnchorPointForPosition(bool ignore) {
     ignoreAnchorForPosition_ = ignore;
+    transformChanged();
 }
 void Node::setContentSize(Size s) {
     size_ = s;
+    transformChanged();
 }
 void Node::setScaleX(float s) {
     scaleX_ = s;
+    transformChanged();
 }
 void Node::setScaleY(float s) {
     scaleY_ = s;
+    transformChanged();
 }
 void Node::setRotation(float degrees) {
     rotation_ = degrees;
+    transformChanged();
 }
 void Node::setOpacity(int opacity) {
     opacity_ = std::clamp(opacity, 0, 255);
@@ -93,7 +107,15 @@ void Node::setOpacity(int opacity) {
 void Node::setLocalZOrder(int z) {
     if (z == localZ_) return;
     localZ_ = z;
+    ++g_orderGeneration;
     if (parent_) parent_->childrenChanged();
+}
+
+void Node::setGlobalZOrder(float z) {
+    // Compared bit for bit, so that a NaN set again still counts as a change.
+    if (std::memcmp(&z, &globalZ_, sizeof z) == 0) return;
+    globalZ_ = z;
+    ++g_orderGeneration;
 }
 
 void Node::addChild(Node* child) {
@@ -131,6 +153,7 @@ void Node::insertChild(Node* child, int localZ) {
     child->parent_ = this;
     child->localZ_ = localZ;
     child->arrival_ = ++g_arrival;
+    ++g_orderGeneration;
     children_.push_back(child);
     if (running_) child->onEnter();
     childrenChanged();
@@ -184,6 +207,7 @@ void Node::detachChild(Node* child, bool cleanup) {
     if (it != children_.end()) {
         children_.erase(it);
         child->parent_ = nullptr;
+        ++g_orderGeneration;
         child->release();
     }
     childrenChanged();
@@ -279,12 +303,15 @@ void Node::unscheduleUpdate() {
 }
 
 AffineTransform Node::nodeToParentTransform() const {
+    if (transformValid_) return transform_;
     Vec2 ap = getAnchorPointInPoints();
     AffineTransform t = AffineTransform::translation(position_.x, position_.y);
     if (ignoreAnchorForPosition_) t = t.concat(AffineTransform::translation(ap.x, ap.y));
     t = t.concat(AffineTransform::rotation(rotation_));
     t = t.concat(AffineTransform::scaling(scaleX_, scaleY_));
     t = t.concat(AffineTransform::translation(-ap.x, -ap.y));
+    transform_ = t;
+    transformValid_ = true;
     return t;
 }
 

@@ -130,9 +130,13 @@ class Node : public Ref {
     // Order.
     void setLocalZOrder(int z);
     int getLocalZOrder() const { return localZ_; }
-    void setGlobalZOrder(float z) { globalZ_ = z; }
+    void setGlobalZOrder(float z);
     float getGlobalZOrder() const { return globalZ_; }
     uint64_t getOrderOfArrival() const { return arrival_; }
+    // Counts every change, in any tree, of what the draw order depends on (a
+    // child added or removed, a local or global z changed): whoever keeps an
+    // order of nodes compares it to know when to rank them again.
+    static uint64_t orderGeneration();
 
     // Tree. A child that already has a parent, or that is this node or one of
     // its ancestors, is not added.
@@ -185,7 +189,8 @@ class Node : public Ref {
     void unscheduleUpdate();
     virtual void update(float /*dt*/) {}
 
-    // Transforms.
+    // Transforms. The node's own transform is kept until a setter of its
+    // position, anchor, size, scale or rotation changes it.
     AffineTransform nodeToParentTransform() const;
     AffineTransform nodeToWorldTransform() const;
     Vec2 convertToNodeSpace(Vec2 world) const;
@@ -210,6 +215,7 @@ class Node : public Ref {
     bool canAdopt(const Node* child) const;
     void insertChild(Node* child, int localZ);
     void detachChild(Node* child, bool cleanup);
+    void transformChanged() { transformValid_ = false; }
 
     Vec2 position_;
     Vec2 anchor_;
@@ -228,6 +234,8 @@ class Node : public Ref {
     Node* parent_ = nullptr;
     std::vector<Node*> children_;
     bool running_ = false;
+    mutable bool transformValid_ = false;
+    mutable AffineTransform transform_;
 };
 
 } // namespace eng

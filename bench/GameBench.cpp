@@ -1,0 +1,151 @@
+// The game on the headless engine: the face spa's finger-move frame, and the
+// face spa played by the program from the script of a played run.
+//
+// Goals: a face-spa move frame under 10 microseconds; a level replayed from
+// its script at least 3,000 times faster than real time (the `x_real_time`
+// counter: simulated seconds per second of the replay).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/runner/Headless.h"
+#include "engine/scene/Sprite.h"
+#include "navigation/SettingPanel.h"
+#include "tests/shell/GameTestKit.h"
+#include "tests/spa/SpaPlayer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The face spa played by the test bot from the title to a second of the next
+// level, as the script of its touches.
+struct Recording {
+    std::vector<std::string> script;
+    double end = 0;
+};
+
+const Recording& faceSpaRecording() {
+    static const Recording recording = [] {
+        Recording r;
+        gametest::Game game;
+        testsupport::GameHarness& h = *game;
+        SpaView* view = spatest::openFaceSpaFromTitle(h);
+        if (!view) return r;
+        spatest::SpaPlayer player(h, view);
+        if (!player.playTo(18)) return r;
+        SettingPanel* panel = view->panel();
+        if (!h.waitUntil([&] { return panel->nextButton->isVisible(); }, 3)) return r;
+        h.advance(1);
+        h.tap(testsupport::GameHarness::worldCenter(panel->nextButton));
+        if (!h.waitForScene("PadicureFrentView", 6)) return r;
+        h.advance(1);
+        r.script = h.script();
+        r.end = h.now();
+        return r;
+    }();
+    return recording;
+}
+
+std::unique_ptr<eng::Application> makeGame() {
+    resetGameGlobals();
+    eng::JavaBridge::install(gametest::makeJavaSide(std::make_shared<gametest::Answers>()));
+    return std::make_unique<GameApp>();
+}
+
+// One frame delivering a move of the finger that holds the face spa's first
+// tool, back and forth over the face.
+void BM_FaceSpaMoveFrame(benchmark::State& state) {
+    gametest::Game game;
+    testsupport::GameHarness& h = *game;
+    SpaView* view = spatest::openFaceSpaFromTitle(h);
+    if (!view) {
+        state.SkipWithError("the face spa did not open");
+        return;
+    }
+    spatest::SpaPlayer player(h, view);
+    if (player.pickArmed() == 0) {
+        state.SkipWithError("no tool could be picked up");
+        return;
+    }
+    eng::Runner& runner = h.runner();
+    eng::Vec2 at = testsupport::GameHarness::worldCenter(view->treatmentFrame().tray.tool(view->heldTool()));
+    long step = 0;
+    for (auto _ : state) {
+        at.x += (step++ / 20) % 2 == 0 ? 2.0f : -2.0f;
+        runner.queueMove(at);
+        runner.advanceFrames(1);
+    }
+    if (view->heldTool() == 0) state.SkipWithError("the tool was dropped");
+}
+BENCHMARK(BM_FaceSpaMoveFrame)->Unit(benchmark::kMicrosecond);
+
+// The same level's frame while the tool is held still.
+void BM_FaceSpaIdleFrame(benchmark::State& state) {
+    gametest::Game game;
+    testsupport::GameHarness& h = *game;
+    SpaView* view = spatest::openFaceSpaFromTitle(h);
+    if (!view) {
+        state.SkipWithError("the face spa did not open");
+        return;
+    }
+    spatest::SpaPlayer player(h, view);
+    if (player.pickArmed() == 0) {
+        state.SkipWithError("no tool could be picked up");
+        return;
+    }
+    for (auto _ : state)
+        h.runner().advanceFrames(1);
+}
+BENCHMARK(BM_FaceSpaIdleFrame)->Unit(benchmark::kMicrosecond);
+
+// The headless program, traced, on the script of the played face spa: from
+// the title through the level to the next one.
+void BM_FaceSpaScriptReplay(benchmark::State& state) {
+    const Recording& recording = faceSpaRecording();
+    if (recording.script.empty()) {
+        state.SkipWithError("the bot could not play the face spa");
+        return;
+    }
+    const fs::path file =
+        fs::temp_directory_path() / ("vestrimo-bench-face-" + std::to_string(::getpid()) + ".txt");
+    {
+        std::ofstream out(file);
+        for (const std::string& line : recording.script)
+            out << line << '\n';
+    }
+    eng::ProgramOptions options;
+    options.headless = true;
+    options.trace = true;
+    options.script = file.string();
+    options.seconds = recording.end;
+    std::istringstream in;
+    size_t lines = 0;
+    for (auto _ : state) {
+        std::ostringstream out, err;
+        int code = eng::runHeadless(options, eng::gameAssetsDir(), makeGame, in, out, err);
+        std::string trace = out.str();
+        if (code != 0 || trace.find(" scene PadicureFrentView\n") == std::string::npos) {
+            state.SkipWithError(("the replay did not reach the next level: " + err.str()).c_str());
+            break;
+        }
+        lines = static_cast<size_t>(std::count(trace.begin(), trace.end(), '\n'));
+    }
+    std::error_code ec;
+    fs::remove(file, ec);
+    state.counters["script_lines"] = static_cast<double>(recording.script.size());
+    state.counters["trace_lines"] = static_cast<double>(lines);
+    state.counters["sim_seconds"] = recording.end;
+    state.counters["x_real_time"] =
+        benchmark::Counter(recording.end, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_FaceSpaScriptReplay)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -92,14 +92,12 @@ bool Runner::ended() const {
 }
 
 void Runner::runDue(When when, double t) {
-    // timed_ is sorted by time, ties in the order added; a callback may add
-    // more, so look again from the start after each one.
-    for (;;) {
-        auto due = std::find_if(timed_.begin(), timed_.end(),
-                                [&](const Timed& e) { return e.when == when || e.time > t + kTimeSlack; });
-        if (due == timed_.end() || due->time > t + kTimeSlack) return;
-        auto fn = std::move(due->fn);
-        timed_.erase(due);
+    // A callback may add more, even before the ones still due: look at the
+    // front again after each one.
+    std::deque<Timed>& queue = timed(when);
+    while (!queue.empty() && queue.front().time <= t + kTimeSlack) {
+        auto fn = std::move(queue.front().fn);
+        queue.pop_front();
         fn();
     }
 }
@@ -184,9 +182,13 @@ void Runner::foreground() {
 
 void Runner::at(double time, std::function<void()> fn, When when) {
     if (!fn || !std::isfinite(time)) return;
-    auto pos = std::upper_bound(timed_.begin(), timed_.end(), time,
-                                [](double t, const Timed& e) { return t < e.time; });
-    timed_.insert(pos, Timed{time, when, std::move(fn)});
+    std::deque<Timed>& queue = timed(when);
+    // Scripts come in time order: most times go at the end.
+    auto pos = queue.empty() || queue.back().time <= time
+                   ? queue.end()
+                   : std::upper_bound(queue.begin(), queue.end(), time,
+                                      [](double t, const Timed& e) { return t < e.time; });
+    queue.insert(pos, Timed{time, when, std::move(fn)});
 }
 
 Scene* Runner::runningScene() const {

@@ -42,6 +42,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <random>
@@ -136,7 +137,7 @@ class Runner {
     // is not finite is ignored.
     void at(double time, std::function<void()> fn, When when = When::BeforeFrame);
     // Timed callbacks not yet run.
-    size_t pendingCallbacks() const { return timed_.size(); }
+    size_t pendingCallbacks() const { return before_.size() + after_.size(); }
 
     Scene* runningScene() const;
     // The running scene's node tree (see Dump.h); empty without a scene.
@@ -159,7 +160,11 @@ class Runner {
     bool launched_ = false;
     uint64_t frames_ = 0;
     std::vector<Vec2> upsAfterFrame_;
-    std::vector<Timed> timed_; // sorted by time, ties in the order added
+    // Each kind by itself, sorted by time, ties in the order added; due
+    // callbacks are taken from the front, so a long script costs the same per
+    // event as a short one.
+    std::deque<Timed> before_, after_;
+    std::deque<Timed>& timed(When when) { return when == When::BeforeFrame ? before_ : after_; }
 };
 
 } // namespace eng

@@ -118,6 +118,41 @@ TEST(RunnerInput, TimedCallbacksRunInTimeOrderTiesInTheOrderAdded) {
     EXPECT_EQ(runner.pendingCallbacks(), 0u);
 }
 
+// Callbacks of both kinds mixed, in and out of time order, some adding
+// more from within: each kind runs in time order (ties as added) in its own
+// pass of the frame, and the ones not yet due wait.
+TEST(RunnerInput, MixedCallbacksKeepTheirPassAndOrderAcrossManyFrames) {
+    probe::Record rec;
+    Runner runner(recording(rec), makeProbe);
+    std::vector<std::string> order;
+    auto note = [&](std::string name) {
+        return [&, name] { order.push_back(name + "@" + std::to_string(runner.framesRun())); };
+    };
+    const auto after = Runner::When::AfterFrame;
+    runner.at(3 / k60, note("b3"));
+    runner.at(1 / k60, note("a1"), after);
+    runner.at(1 / k60, note("b1"));
+    runner.at(3 / k60, note("a3"), after);
+    runner.at(2 / k60, [&] {
+        note("b2")();
+        runner.at(1 / k60, note("b-late"));        // past, same pass
+        runner.at(1 / k60, note("a-late"), after); // past, this frame's after pass
+        runner.at(5 / k60, note("b5"));
+    });
+    runner.at(3 / k60, note("b3-tie"));
+    runner.at(0, note("a0"), after);
+    EXPECT_EQ(runner.pendingCallbacks(), 7u);
+    runner.advanceFrames(4);
+    // framesRun() counts the frame itself once it has run: before-frame
+    // callbacks of frame k see k, after-frame ones k + 1.
+    EXPECT_EQ(order, (std::vector<std::string>{"a0@1", "b1@1", "a1@2", "b2@2", "b-late@2", "a-late@3", "b3@3",
+                                               "b3-tie@3", "a3@4"}));
+    EXPECT_EQ(runner.pendingCallbacks(), 1u);
+    runner.advanceFrames(2);
+    EXPECT_EQ(order.back(), "b5@5");
+    EXPECT_EQ(runner.pendingCallbacks(), 0u);
+}
+
 TEST(RunnerInput, TouchesQueuedBetweenFramesArriveWithTheNextFrameInOrder) {
     probe::Record rec;
     Runner runner(recording(rec), makeProbe);

@@ -2,12 +2,15 @@
 // (about 167 microseconds) on one core.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
 #include "engine/action/Actions.h"
 #include "engine/action/Ease.h"
 #include "engine/director/Director.h"
+#include "engine/rendertexture/RenderTexture.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
 
@@ -124,6 +127,42 @@ void BM_HitTestMovingBox(benchmark::State& state) {
     eng::Director::reset();
 }
 BENCHMARK(BM_HitTestMovingBox)->Arg(250)->Unit(benchmark::kMicrosecond);
+
+// A frame of a scratch-off level headless: a render texture that takes a
+// stroke of erasing stamps every frame for a whole level, with no renderer
+// to take its commands. Its log and pending list stay bounded; the goal is
+// that no frame costs much more than the others (`worst_us`, the slowest
+// frame seen, against the mean).
+void BM_RenderTextureStampFrame(benchmark::State& state) {
+    eng::Director::reset();
+    auto* rt = eng::RenderTexture::create(640, 1136);
+    rt->retain();
+    auto* stamp = eng::Sprite::create("BenchStamp.png");
+    stamp->retain();
+    stamp->setBlendFunc(eng::BlendFunc::erase());
+    double worst = 0;
+    long frame = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        rt->begin();
+        for (int i = 0; i < 20; ++i) {
+            stamp->setPosition(static_cast<float>((frame * 7 + i) % 640), static_cast<float>(frame % 1136));
+            rt->visit(stamp);
+        }
+        rt->end();
+        ++frame;
+        worst = std::max(
+            worst,
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["worst_us"] = worst;
+    state.counters["log"] = static_cast<double>(rt->log().size());
+    if (rt->stampCount() != static_cast<size_t>(frame) * 20) state.SkipWithError("stamps were not counted");
+    stamp->release();
+    rt->release();
+    eng::Director::reset();
+}
+BENCHMARK(BM_RenderTextureStampFrame)->Iterations(6000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

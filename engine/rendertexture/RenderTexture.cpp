@@ -1,6 +1,7 @@
 #include "engine/rendertexture/RenderTexture.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/base/Trace.h"
 #include "engine/scene/Sprite.h"
@@ -14,14 +15,12 @@ RenderTexture::RenderNowHandler& renderNowHandler() {
     return handler;
 }
 
-// Keeps the newest `limit` entries of `v`; returns how many were dropped.
-template <class T> size_t trimOldest(std::vector<T>& v, size_t limit) {
-    if (v.size() <= limit) return 0;
-    // Drop a block at a time so that trimming stays cheap.
-    size_t drop = v.size() - limit + limit / 4;
-    drop = std::min(drop, v.size());
-    v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(drop));
-    return drop;
+// Keeps the newest `limit` entries of `q`; returns how many were dropped.
+template <class T> size_t trimOldest(std::deque<T>& q, size_t limit) {
+    size_t dropped = 0;
+    for (; q.size() > limit; ++dropped)
+        q.pop_front();
+    return dropped;
 }
 
 std::string colorText(float r, float g, float b, float a) {
@@ -162,8 +161,9 @@ void RenderTexture::cleanup() {
 }
 
 std::vector<RenderTextureCommand> RenderTexture::takePendingCommands() {
-    std::vector<RenderTextureCommand> out;
-    out.swap(pending_);
+    std::vector<RenderTextureCommand> out(std::make_move_iterator(pending_.begin()),
+                                          std::make_move_iterator(pending_.end()));
+    pending_.clear();
     return out;
 }
 

@@ -36,13 +36,15 @@
 // them.
 //
 // Bounds: the log keeps the latest kLogLimit operations and the pending list
-// the latest kPendingLimit commands; older entries are dropped and counted.
+// the latest kPendingLimit commands; older entries are dropped, one for each
+// new one, and counted, so that a long level costs the same every frame.
 //
 // Trace: `rendertexture clear R,G,B,A` for a clear, `rendertexture draw
 // visits=N stamps=M` at every end() that closes a begin, and `rendertexture
 // ignored visit KIND NAME` for a visit outside begin/end.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -119,7 +121,7 @@ class RenderTexture : public Node {
     void cleanup() override;
 
     // Operation log, oldest first.
-    const std::vector<RenderTextureOp>& log() const { return log_; }
+    const std::deque<RenderTextureOp>& log() const { return log_; }
     void clearLog() { log_.clear(); }
     size_t droppedLogEntries() const { return droppedLog_; }
     // Stamps drawn since creation.
@@ -128,7 +130,7 @@ class RenderTexture : public Node {
     size_t visitCount() const { return visits_; }
 
     // For the renderer.
-    const std::vector<RenderTextureCommand>& pendingCommands() const { return pending_; }
+    const std::deque<RenderTextureCommand>& pendingCommands() const { return pending_; }
     std::vector<RenderTextureCommand> takePendingCommands();
     size_t droppedCommands() const { return droppedCommands_; }
     // Where a renderer keeps its GPU object for this texture.
@@ -147,9 +149,9 @@ class RenderTexture : public Node {
     bool drawing_ = false;
     size_t blockVisits_ = 0, blockStamps_ = 0;
     size_t stamps_ = 0, visits_ = 0;
-    std::vector<RenderTextureOp> log_;
+    std::deque<RenderTextureOp> log_;
     size_t droppedLog_ = 0;
-    std::vector<RenderTextureCommand> pending_;
+    std::deque<RenderTextureCommand> pending_;
     size_t droppedCommands_ = 0;
     std::unique_ptr<Texture::GpuHandle> gpu_;
 };

@@ -1,15 +1,14 @@
 // The dinner through the real scene on the headless engine: its set-up, the
 // thumb panel's rise, the pick by a tap in the strip, the item panel's rise,
 // the wipes and hops per category, the flames over the candles, the items'
-// shared edges, and the level that ends once with its own cheer.
+// shared edges (the level's end: tests/makeover/PlaythroughTest.cpp).
 #include <gtest/gtest.h>
 
 #include "engine/particle/ParticleSystem.h"
 #include "engine/progress/ProgressTimer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scrollview/ScrollView.h"
-#include "tests/makeover/MakeoverPlayers.h"
-#include "tests/navigation/PanelTestKit.h"
+#include "tests/makeover/DecorationRig.h"
 #include "tests/support/TreatmentBot.h"
 
 using decoration::DecorationFrame;
@@ -21,25 +20,7 @@ using gametest::kTimeTolerance;
 
 namespace {
 
-struct Denner {
-    explicit Denner(eng::Size frameSize = {640, 1136})
-        : game(gametest::LaunchOptions{frameSize, {}, {}}), level(paneltest::openLevel(game, 11)),
-          view(gametest::runningLayer<DennerView>(*game)), frame(view->decorationFrame()),
-          player(*game, view) {}
-    testsupport::GameHarness& h() { return *game; }
-    void at(double t) { advanceTo(game, level.t0 + t); }
-    // Picks `category` and waits until its list takes taps.
-    void open(int category) {
-        ASSERT_TRUE(player.pick(category));
-        ASSERT_TRUE(player.bot.waitForInput(3));
-    }
-
-    Game game;
-    paneltest::OpenedLevel level;
-    DennerView* view;
-    const DecorationFrame& frame;
-    makeovertest::DennerPlayer player;
-};
+using makeovertest::Denner;
 
 class DennerFrames : public ::testing::TestWithParam<eng::Size> {};
 
@@ -269,24 +250,6 @@ TEST(Denner, ATapOnTheSharedEdgeOfTwoItemsChoosesBothAndTheLaterStays) {
     d.h().advance(0.3);
     EXPECT_EQ(d.frame.item(6, 1)->getActionByTag(decoration::kSelectionPulseTag), nullptr);
     EXPECT_NE(d.frame.item(6, 2)->getActionByTag(decoration::kSelectionPulseTag), nullptr);
-}
-
-TEST(Denner, TheLevelEndsOnceWithTwoCheersAndTheTableCanStillChange) {
-    Denner d;
-    ASSERT_TRUE(d.player.playToEnd());
-    EXPECT_EQ(d.view->boy()->getTag(), decoration::kDoneTag);
-    EXPECT_EQ(d.h().count("store", "set IsViewDone_11 true"), 1u);
-    EXPECT_EQ(d.h().count("effect", "play Kids Cheering Sound Effect.mp3"), 2u);
-
-    // A background chosen afterwards still wipes in; the panel hears nothing.
-    const size_t mark = d.h().mark();
-    ASSERT_TRUE(d.player.pick(9));
-    ASSERT_TRUE(d.player.choose(5));
-    d.h().advance(1.5);
-    EXPECT_EQ(d.frame.background()->pictureName(), "DennerViewMainItem_9_5.png");
-    EXPECT_EQ(d.h().count("effect", "play particle 1.mp3", mark), 1u);
-    EXPECT_EQ(d.h().count("store", "set IsViewDone_11", mark), 0u);
-    EXPECT_EQ(d.h().count("effect", "play Kids Cheering", mark), 0u);
 }
 
 } // namespace

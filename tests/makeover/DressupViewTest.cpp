@@ -1,15 +1,14 @@
 // The dress-up through the real scene on the headless engine: its set-up,
 // the column's intro, the pick at the touch's begin (also in the overlap of
 // two thumbs), the reveal, the tap rule's edge, the item lock, dressing the
-// doll, and the level that ends once.
+// doll (the level's end: tests/makeover/PlaythroughTest.cpp).
 #include <gtest/gtest.h>
 
 #include "engine/particle/ParticleSystem.h"
 #include "engine/scene/DrawOrder.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scrollview/ScrollView.h"
-#include "tests/makeover/MakeoverPlayers.h"
-#include "tests/navigation/PanelTestKit.h"
+#include "tests/makeover/DecorationRig.h"
 #include "tests/support/TreatmentBot.h"
 
 using decoration::DecorationFrame;
@@ -21,21 +20,7 @@ using gametest::kTimeTolerance;
 
 namespace {
 
-struct Dressup {
-    explicit Dressup(eng::Size frameSize = {640, 1136})
-        : game(gametest::LaunchOptions{frameSize, {}, {}}), level(paneltest::openLevel(game, 10)),
-          view(gametest::runningLayer<DressupView>(*game)), frame(view->decorationFrame()),
-          player(*game, view) {}
-    testsupport::GameHarness& h() { return *game; }
-    // Runs to `t` seconds after the scene entered.
-    void at(double t) { advanceTo(game, level.t0 + t); }
-
-    Game game;
-    paneltest::OpenedLevel level;
-    DressupView* view;
-    const DecorationFrame& frame;
-    makeovertest::DressupPlayer player;
-};
+using makeovertest::Dressup;
 
 int drawIndex(const std::vector<eng::DrawItem>& order, const eng::Node* node) {
     for (size_t i = 0; i < order.size(); ++i)
@@ -220,8 +205,7 @@ class DressupTapRule : public ::testing::TestWithParam<TapCase> {};
 TEST_P(DressupTapRule, ATouchChoosesOnlyWhenItEndsLessThanTenUnitsFromItsStart) {
     Dressup d;
     d.at(3);
-    ASSERT_TRUE(d.player.pick(6));
-    ASSERT_TRUE(d.player.bot.waitForInput(3));
+    d.open(6);
     const Vec2 start = testsupport::GameHarness::worldCenter(d.frame.item(6, 2));
     const Vec2 end = start + Vec2{GetParam().distance, 0};
     const size_t mark = d.h().mark();
@@ -241,8 +225,7 @@ TEST(Dressup, AnItemDressesTheDollAfterItsSelectionAndLocksInputFor0_7s) {
     Dressup d;
     d.at(3);
     const DecorationFrame& f = d.frame;
-    ASSERT_TRUE(d.player.pick(4));
-    ASSERT_TRUE(d.player.bot.waitForInput(3));
+    d.open(4);
     const int resets = d.view->categoryParticle(4)->resetCount();
     const int extraResets = d.view->extraParticle(4)->resetCount();
     size_t mark = d.h().mark();
@@ -289,25 +272,6 @@ TEST(Dressup, AnItemDressesTheDollAfterItsSelectionAndLocksInputFor0_7s) {
     ASSERT_TRUE(d.player.pick(4));
     ASSERT_TRUE(d.player.choose(4));
     EXPECT_EQ(d.h().count("effect", "play Other button.mp3", mark), 1u);
-}
-
-TEST(Dressup, TheLevelEndsOnceAndTheDollCanStillBeDressed) {
-    Dressup d;
-    ASSERT_TRUE(d.player.playToEnd());
-    EXPECT_EQ(d.view->body()->getTag(), decoration::kDoneTag);
-    EXPECT_EQ(d.h().count("store", "set IsViewDone_10 true"), 1u);
-    // The dress-up has no cheer of its own: only the panel's.
-    EXPECT_EQ(d.h().count("effect", "play Kids Cheering Sound Effect.mp3"), 1u);
-
-    const size_t mark = d.h().mark();
-    ASSERT_TRUE(d.player.pick(3));
-    ASSERT_TRUE(d.player.choose(9));
-    d.h().advance(1.5);
-    EXPECT_EQ(d.frame.categoryLayer(3)->pictureName(), "DressupMainItem_3_9.png");
-    EXPECT_EQ(d.view->topCategory3()->pictureName(), "DressupMainItem_3_0.png");
-    EXPECT_EQ(d.h().count("effect", "play sound_6.mp3", mark), 1u);
-    EXPECT_EQ(d.h().count("store", "set IsViewDone_10", mark), 0u);
-    EXPECT_EQ(d.h().count("effect", "play Kids Cheering", mark), 0u);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // The dress-up and the dinner from the level map to the next level with real
 // touches only, on the default frame and a landscape one: the map's play
 // button, every category picked and an item chosen in each, the panel's
-// level-end operations in order, the stars stopped 3 s later, and the next
-// button; after the dinner the row starts again at the bath with every done
-// key cleared.
+// level-end operations in order and once, the stars stopped 3 s later, a
+// choice after the end, and the next button; after the dinner the row starts
+// again at the bath with every done key cleared.
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -61,19 +63,25 @@ TEST_P(DecorationPlaythrough, FromTheMapToTheNextLevel) {
 
     const size_t levelStart = h.mark();
     const decoration::DecorationFrame* frame = nullptr;
+    std::optional<makeovertest::DressupPlayer> dressup;
+    std::optional<makeovertest::DennerPlayer> denner;
+    // Picks a category again and chooses another item in it (after the end).
+    std::function<bool(int, int)> again;
     bool played = false;
     if (c.level == 10) {
         auto* view = gametest::runningLayer<DressupView>(h);
         ASSERT_NE(view, nullptr);
-        makeovertest::DressupPlayer player(h, view);
+        dressup.emplace(h, view);
         frame = &view->decorationFrame();
-        played = player.playToEnd();
+        played = dressup->playToEnd();
+        again = [&](int category, int item) { return dressup->pick(category) && dressup->choose(item); };
     } else {
         auto* view = gametest::runningLayer<DennerView>(h);
         ASSERT_NE(view, nullptr);
-        makeovertest::DennerPlayer player(h, view);
+        denner.emplace(h, view);
         frame = &view->decorationFrame();
-        played = player.playToEnd();
+        played = denner->playToEnd();
+        again = [&](int category, int item) { return denner->pick(category) && denner->choose(item); };
     }
     ASSERT_TRUE(played);
     for (int k = 1; k <= frame->params().categories; ++k) {
@@ -105,10 +113,29 @@ TEST_P(DecorationPlaythrough, FromTheMapToTheNextLevel) {
     ASSERT_TRUE(panel->winnerStars->isActive());
     ASSERT_TRUE(h.waitUntil([&] { return !panel->winnerStars->isActive(); }, 4));
     EXPECT_NEAR(h.now() - ended, 3.0, 2 * kTimeTolerance);
+    EXPECT_EQ(frame->doneNode()->getTag(), decoration::kDoneTag);
+
+    // Choices after the end still change the subject and end nothing again:
+    // the doll's category 3 (whose first picture stays over the doll), the
+    // dinner's background (wiped in).
+    size_t mark = h.mark();
+    const int category = c.level == 10 ? 3 : 9;
+    ASSERT_TRUE(again(category, 9));
+    h.advance(1.5);
+    EXPECT_EQ(frame->categoryLayer(category)->pictureName(),
+              decoration::pictureName(
+                  c.level == 10 ? "DressupMainItem_%d_%d.png" : "DennerViewMainItem_%d_%d.png", category, 9));
+    EXPECT_EQ(h.count("effect", c.level == 10 ? "play sound_6.mp3" : "play particle 1.mp3", mark), 1u);
+    EXPECT_EQ(h.count("store", "set IsViewDone_", mark), 0u);
+    EXPECT_EQ(h.count("effect", "play Kids Cheering", mark), 0u);
+    if (c.level == 10) {
+        auto* view = gametest::runningLayer<DressupView>(h);
+        EXPECT_EQ(view->topCategory3()->pictureName(), "DressupMainItem_3_0.png");
+    }
 
     // The next button leads on: to the dinner, or round to the bath with
     // every done key cleared.
-    const size_t mark = h.mark();
+    mark = h.mark();
     paneltest::press(game, panel->nextButton);
     const int next = c.level == 11 ? 1 : c.level + 1;
     ASSERT_TRUE(h.waitForScene(paneltest::levelSceneName(next), 6));

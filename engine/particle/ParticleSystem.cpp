@@ -46,13 +46,23 @@ ParticleSystem* ParticleSystem::createWithConfig(const ParticleConfig& config) {
     return p;
 }
 
+namespace {
+std::set<std::string>& reportedMissing() {
+    static std::set<std::string> reported;
+    return reported;
+}
+} // namespace
+
+void ParticleSystem::forgetMissingFiles() {
+    reportedMissing().clear();
+}
+
 bool ParticleSystem::initWithFile(const std::string& plistFile) {
     std::optional<ParticleConfig> config;
     std::string path = AssetPaths::find(plistFile);
     if (!path.empty()) config = loadParticleConfig(path);
     if (!config) {
-        static std::set<std::string> reported;
-        if (reported.insert(plistFile).second) Trace::emit("missing", "particle " + plistFile);
+        if (reportedMissing().insert(plistFile).second) Trace::emit("missing", "particle " + plistFile);
         config = ParticleConfig::defaultEmitter();
     }
     return initWithConfig(*config, plistFile);

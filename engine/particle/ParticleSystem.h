@@ -20,6 +20,9 @@ class ParticleSystem : public Node {
 
     static ParticleSystem* create(const std::string& plistFile);
     static ParticleSystem* createWithConfig(const ParticleConfig& config);
+    // A definition file that cannot be read is traced once; this forgets
+    // which were (the engine's reset does it, so a new run reports again).
+    static void forgetMissingFiles();
     bool initWithFile(const std::string& plistFile);
     bool initWithConfig(const ParticleConfig& config, const std::string& name);
 

@@ -9,6 +9,7 @@
 #include "engine/base/Random.h"
 #include "engine/bridge/JavaBridge.h"
 #include "engine/director/Director.h"
+#include "engine/particle/ParticleSystem.h"
 #include "engine/picture/Texture.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/platform/null/NullUrlOpener.h"
@@ -27,6 +28,7 @@ void resetServices() {
     UrlOpener::install(nullptr);
     JavaBridge::install(nullptr);
     TextureCache::instance().removeAllTextures();
+    ParticleSystem::forgetMissingFiles();
     AssetPaths::setRoots({});
 }
 } // namespace

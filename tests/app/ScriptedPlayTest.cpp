@@ -1,4 +1,4 @@
-// The face spa through the headless program. A bot plays the level in
+// The face spa and the bath through the headless program. A bot plays a level in
 // process, from the title to the next level, with real touches; every touch
 // it gives is written out as a script, and the program, run on that script
 // with --trace, must go the same way: the same trace, line for line, up to
@@ -10,13 +10,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include "engine/scene/Sprite.h"
 #include "navigation/SettingPanel.h"
+#include "spa/BathSpaView.h"
 #include "spa/SpaView.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/shell/GameTestKit.h"
+#include "tests/spa/BathPlayer.h"
 #include "tests/spa/SpaPlayer.h"
 
 namespace {
@@ -29,25 +32,37 @@ struct PlayedRun {
     double end = 0;
 };
 
-// The bot's way: into the face spa from the title, every step played, then
-// the next button once the fan is out, and a second of level 4.
-void playInProcess(PlayedRun& run) {
+// The bot's way: into a level from the title (`playLevel` plays it to its
+// end and returns its panel), then the next button once the fan is out, and
+// a second of `nextScene`.
+void playInProcess(PlayedRun& run, const std::function<SettingPanel*(testsupport::GameHarness&)>& playLevel,
+                   const std::string& nextScene) {
     gametest::Game game;
     testsupport::GameHarness& h = *game;
-    SpaView* view = spatest::openFaceSpaFromTitle(h);
-    ASSERT_NE(view, nullptr);
-    spatest::SpaPlayer player(h, view);
-    ASSERT_TRUE(player.playTo(18));
-    SettingPanel* panel = view->panel();
+    SettingPanel* panel = playLevel(h);
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(h.waitUntil([&] { return panel->nextButton->isVisible(); }, 3));
     h.advance(1);
     h.tap(testsupport::GameHarness::worldCenter(panel->nextButton));
-    ASSERT_TRUE(h.waitForScene("PadicureFrentView", 6));
+    ASSERT_TRUE(h.waitForScene(nextScene, 6));
     h.advance(1);
     run.script = h.script();
     run.trace = h.traceLines();
     run.end = h.now();
+}
+
+SettingPanel* playFaceSpa(testsupport::GameHarness& h) {
+    SpaView* view = spatest::openFaceSpaFromTitle(h);
+    if (!view) return nullptr;
+    spatest::SpaPlayer player(h, view);
+    return player.playTo(18) ? view->panel() : nullptr;
+}
+
+SettingPanel* playBath(testsupport::GameHarness& h) {
+    BathSpaView* view = spatest::openBathFromTitle(h);
+    if (!view) return nullptr;
+    spatest::BathPlayer player(h, view);
+    return player.playToEnd() ? view->panel() : nullptr;
 }
 
 bool has(const std::vector<std::string>& lines, const std::regex& pattern) {
@@ -55,18 +70,18 @@ bool has(const std::vector<std::string>& lines, const std::regex& pattern) {
                        [&](const std::string& l) { return std::regex_search(l, pattern); });
 }
 
-TEST(ScriptedPlay, TheProgramReplaysAPlayedFaceSpaFrameForFrame) {
-    PlayedRun played;
-    playInProcess(played);
-    if (HasFatalFailure()) return;
+// Runs the program on the script of `played` and checks that its trace is
+// the bot's, line for line, and holds each of `expected`.
+void replayMatches(const PlayedRun& played, const std::string& name,
+                   const std::vector<const char*>& expected) {
     ASSERT_GT(played.script.size(), 100u);
 
     const fs::path dir = fs::path(testing::TempDir()) / ("scripted-play-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const fs::path script = dir / "face_spa.txt";
+    const fs::path script = dir / (name + ".txt");
     {
         std::ofstream out(script);
-        out << "# The face spa played by the test bot, from the title to level 4.\n";
+        out << "# " << name << " played by the test bot, from the title to the next level.\n";
         for (const std::string& line : played.script)
             out << line << '\n';
     }
@@ -90,10 +105,30 @@ TEST(ScriptedPlay, TheProgramReplaysAPlayedFaceSpaFrameForFrame) {
         << (theirs == played.trace.end() ? "(end)" : *theirs) << "'";
 
     // And that way is the level played to its end and left for the next.
-    for (const char* expected : {R"(^\S+ scene SpaView$)", R"(^\S+ store set IsViewDone_3 true$)",
-                                 R"(^\S+ effect play Kids Cheering Sound Effect\.mp3 )",
-                                 R"(^\S+ scene LodingScreen$)", R"(^\S+ scene PadicureFrentView$)"})
-        EXPECT_TRUE(has(traced, std::regex(expected))) << expected;
+    for (const char* pattern : expected)
+        EXPECT_TRUE(has(traced, std::regex(pattern))) << pattern;
+}
+
+TEST(ScriptedPlay, TheProgramReplaysAPlayedFaceSpaFrameForFrame) {
+    PlayedRun played;
+    playInProcess(played, playFaceSpa, "PadicureFrentView");
+    if (HasFatalFailure()) return;
+    replayMatches(played, "face_spa",
+                  {R"(^\S+ scene SpaView$)", R"(^\S+ store set IsViewDone_3 true$)",
+                   R"(^\S+ effect play Kids Cheering Sound Effect\.mp3 )", R"(^\S+ scene LodingScreen$)",
+                   R"(^\S+ scene PadicureFrentView$)"});
+}
+
+TEST(ScriptedPlay, TheProgramReplaysAPlayedBathFrameForFrame) {
+    PlayedRun played;
+    playInProcess(played, playBath, "HairSpaView");
+    if (HasFatalFailure()) return;
+    replayMatches(played, "bath",
+                  {R"(^\S+ scene BathSpaView$)", R"(^\S+ effect play pouring_juice\.mp3 loop=1 )",
+                   R"(^\S+ effect play IceCubeFall\.mp3 )", R"(^\S+ effect play cream\.mp3 )",
+                   R"(^\S+ store set IsViewDone_1 true$)",
+                   R"(^\S+ effect play Kids Cheering Sound Effect\.mp3 )", R"(^\S+ scene LodingScreen$)",
+                   R"(^\S+ scene HairSpaView$)"});
 }
 
 } // namespace

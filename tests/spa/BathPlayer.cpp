@@ -88,9 +88,10 @@ bool BathPlayer::placeSlice(int slice, int eye) {
     if (!waitForDue(view->cucumberDish())) return false;
     bot.pickUp(view->dishSlice(slice));
     if (view->heldTool() != 100 + slice) return false;
-    const Vec2 from = view->eyeSlice(slice)->getPosition(), to = view->eyeTarget(eye);
-    for (int i = 1; i <= 8; ++i)
-        bot.moveTo(from + (to - from) * (static_cast<float>(i) / 8));
+    // The eyes' squares overlap: aim beside the target, away from the other
+    // eye, so that only this one is met.
+    const Vec2 to = view->eyeTarget(eye) + Vec2{eye == 1 ? -25.f : 25.f, 0};
+    bot.moveTo(to);
     bot.lift();
     // Settled once the slice in hand is let go.
     return game.waitUntil([&] { return view->heldTool() == 0; }, 3);

@@ -87,6 +87,21 @@ TEST_F(ParticleSystemTest, MissingFileGivesTheDefaultEmitterAndIsTracedOnce) {
     EXPECT_EQ(count, 1);
 }
 
+TEST_F(ParticleSystemTest, AMissingFileIsTracedAgainAfterTheReportsAreForgotten) {
+    auto countMissing = [&] {
+        int count = 0;
+        for (auto& line : trace)
+            count += line == "missing particle NoSuchEither.plist";
+        return count;
+    };
+    ParticleSystem::create("NoSuchEither.plist");
+    ParticleSystem::create("NoSuchEither.plist");
+    EXPECT_EQ(countMissing(), 1);
+    ParticleSystem::forgetMissingFiles();
+    ParticleSystem::create("NoSuchEither.plist");
+    EXPECT_EQ(countMissing(), 2);
+}
+
 TEST_F(ParticleSystemTest, FreeParticlesAreBornAtTheNodesWorldPosition) {
     auto* holder = Node::create();
     holder->setPosition(100, 200);

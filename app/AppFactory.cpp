@@ -1,5 +1,6 @@
 #include "app/AppFactory.h"
 
+#include "app/GameScenes.h"
 #include "engine/bridge/JavaBridge.h"
 #include "engine/bridge/JavaPaths.h"
 #include "engine/bridge/jni/JniJavaBridge.h"
@@ -25,5 +26,5 @@ void installJavaSide() {
 
 std::unique_ptr<eng::Application> makeApplication() {
     installJavaSide();
-    return std::make_unique<GameApp>();
+    return std::make_unique<GameApp>(theGameScenes());
 }

@@ -13,11 +13,8 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scrollview/ScrollView.h"
 #include "navigation/SettingPanel.h"
-#include "shell/ActivityScene.h"
-#include "shell/Globals.h"
 #include "treatment/Props.h"
 #include "treatment/Sounds.h"
-#include "treatment/TreatmentFrame.h"
 
 using namespace eng;
 
@@ -43,28 +40,17 @@ DecorationFrame::DecorationFrame(DecorationParams params) : params_(std::move(pa
     items_.assign(slots, {});
 }
 
-float DecorationFrame::scaleFactor() {
-    return treatment::TreatmentFrame::scaleFactor();
-}
-
 // --- set-up ---
 
-void DecorationFrame::setUp(Layer* sceneLayer, SettingPanel* (*make)()) {
-    sceneLayer_ = sceneLayer;
-    panel_ = attachSettingPanel(sceneLayer, make);
-    content_ = Layer::create();
-    sceneLayer->addChild(content_);
-    content_->setScale(scaleFactor());
-    content_->setPosition(GameLayerPositionX, GameLayerPositionY);
-}
-
-Sprite* DecorationFrame::buildBackground(int z) {
-    background_ = Sprite::create(params_.backgroundPicture);
-    background_->setPosition(params_.backgroundPosition);
-    background_->setScale(scaleFactor());
-    content_->addChild(background_, z);
-    background_->runAction(DelayTime::create(params_.startLock));
-    return background_;
+void DecorationFrame::setUp(Layer* sceneLayer, const ScreenFit& fit, SettingPanel* (*make)()) {
+    LevelFrameSetup setup;
+    setup.fit = fit;
+    setup.backgroundPicture = params_.backgroundPicture;
+    setup.backgroundPosition = params_.backgroundPosition;
+    setup.scaleBackground = true;
+    setup.startLock = params_.startLock;
+    setup.makePanel = make;
+    level_.build(sceneLayer, setup);
 }
 
 void DecorationFrame::setCategoryLayer(int category, Sprite* layer) {
@@ -156,56 +142,36 @@ Vec2 DecorationFrame::farEndOffset(const ScrollView* list) {
 }
 
 ParticleSystem* DecorationFrame::buildStarParticle() {
-    star_ = treatment::addStoppedParticle("WinnerStarParticle.plist", {320, 568}, content_, 30, 1.0f);
+    star_ = treatment::addStoppedParticle("WinnerStarParticle.plist", {320, 568}, content(), 30, 1.0f);
     star_->setScale(scaleFactor());
     if (!delayNode_) delayNode_ = star_;
     return star_;
 }
 
-namespace {
-void addListener(EventListener* listener, Node* owner) {
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
-    dispatcher->addEventListenerWithSceneGraphPriority(listener, owner);
-    dispatcher->setEnabled(true);
-}
-} // namespace
-
 EventListenerTouchOneByOne* DecorationFrame::bindTouches(OneByOneHandlers handlers) {
-    auto* listener = EventListenerTouchOneByOne::create();
-    listener->setSwallowTouches(false);
-    listener->onTouchBegan = std::move(handlers.began);
-    listener->onTouchMoved = std::move(handlers.moved);
-    listener->onTouchEnded = std::move(handlers.ended);
-    addListener(listener, sceneLayer_);
-    return listener;
+    return level_.listen(std::move(handlers));
 }
 
 EventListenerTouchAllAtOnce* DecorationFrame::bindTouches(AllAtOnceHandlers handlers) {
-    auto* listener = EventListenerTouchAllAtOnce::create();
-    listener->onTouchesBegan = std::move(handlers.began);
-    listener->onTouchesMoved = std::move(handlers.moved);
-    listener->onTouchesEnded = std::move(handlers.ended);
-    addListener(listener, sceneLayer_);
-    return listener;
+    return level_.listen(std::move(handlers));
 }
 
 // --- input ---
 
 bool DecorationFrame::inputLocked() const {
-    return IsQuitBool || (background_ && background_->getNumberOfRunningActions() > 0);
+    return level_.inputLocked();
 }
 
 void DecorationFrame::lockInput(double seconds) {
-    if (background_) background_->runAction(DelayTime::create(seconds));
+    if (level_.built()) level_.lockInput(seconds);
 }
 
 Vec2 DecorationFrame::glPoint(const Touch* touch) {
-    View* view = Director::getInstance()->getOpenGLView();
-    return view ? view->frameToWorld(touch->getLocationInView()) : touch->getLocation();
+    return touch->getLocation();
 }
 
 Vec2 DecorationFrame::layerPoint(const Touch* touch) const {
-    return sceneLayer_ ? sceneLayer_->convertToNodeSpace(glPoint(touch)) : glPoint(touch);
+    return level_.layerPoint(touch);
 }
 
 void DecorationFrame::trackBegan(const Touch* touch) {
@@ -272,7 +238,7 @@ void DecorationFrame::pickCategory(int category) {
 
 void DecorationFrame::revealCurrentList() {
     if (ScrollView* list = itemList(currentCategory)) list->setTouchEnabled(false);
-    if (!background_) return;
+    if (!background()) return;
     auto reveal = [this] {
         for (ScrollView* list : lists_) {
             if (!list) continue;
@@ -293,7 +259,7 @@ void DecorationFrame::revealCurrentList() {
         list->setContentOffset(farEndOffset(list));
         list->setContentOffsetInDuration({0, 0}, params_.listScrollTime);
     };
-    background_->runAction(Sequence::create(
+    background()->runAction(Sequence::create(
         CallFunc::create([this] { treatment::playSound(params_.entrySound); }), CallFunc::create(reveal),
         DelayTime::create(params_.revealHold), CallFunc::create([this] {
             if (ScrollView* list = itemList(currentCategory)) list->setTouchEnabled(true);
@@ -378,13 +344,14 @@ bool DecorationFrame::checkComplete() {
     if (!markersDone() || !doneNodePasses()) return false;
     doneNode_->setTag(kDoneTag);
     if (params_.ownCheer) treatment::playSound(params_.cheerSound);
-    finishLevel(panel_);
+    level_.finishLevel();
     // The panel's stars stop a while after the level end; a scene without a
     // panel has none to stop.
     if (delayNode_)
         delayNode_->runAction(
             Sequence::create(DelayTime::create(params_.starStopDelay), CallFunc::create([this] {
-                                 if (panel_ && panel_->winnerStars) panel_->winnerStars->stopSystem();
+                                 if (SettingPanel* panel = this->panel(); panel && panel->winnerStars)
+                                     panel->winnerStars->stopSystem();
                              })));
     return true;
 }

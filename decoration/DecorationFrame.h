@@ -7,8 +7,8 @@
 // A scene class owns one DecorationFrame and builds its pieces from its own
 // set-up, in its own order, putting its subject in between:
 //
-//   frame.setUp(this);                          // panel, content layer
-//   frame.buildBackground();                    // and the start lock
+//   frame.setUp(this, currentScreenFit());      // the level frame: panel, content
+//                                               // layer, background, start lock
 //   ... the subject, frame.setCategoryLayer(c, sprite) ...
 //   frame.buildThumbColumn(...) / buildThumbStrip(...) / setThumb(k, ...)
 //   frame.buildItemLists(panel, "Sub_%d_%d.png", layout);
@@ -27,8 +27,8 @@
 // itself (the scene hands the point in the layer's space to pickAt).
 //
 // Input is locked while the background runs any action or a quit popup is
-// open; every lock is a delay on the background, so locks overlap rather
-// than add up.
+// open (the level frame's lock, navigation/LevelFrame.h); every lock is a
+// delay on the background, so locks overlap rather than add up.
 #pragma once
 
 #include <functional>
@@ -37,6 +37,7 @@
 #include "decoration/DecorationParams.h"
 #include "engine/base/Geometry.h"
 #include "engine/event/Event.h"
+#include "navigation/LevelFrame.h"
 
 class SettingPanel;
 
@@ -50,14 +51,8 @@ class Sprite;
 
 namespace decoration {
 
-struct OneByOneHandlers {
-    std::function<bool(eng::Touch*, eng::Event*)> began;
-    std::function<void(eng::Touch*, eng::Event*)> moved, ended;
-};
-
-struct AllAtOnceHandlers {
-    eng::EventListenerTouchAllAtOnce::Handler began, moved, ended;
-};
+using ::AllAtOnceHandlers;
+using ::OneByOneHandlers;
 
 // A panel motion of the reveal: `node` moves to x and/or y (unset: stays).
 struct PanelMove {
@@ -71,15 +66,15 @@ class DecorationFrame {
     explicit DecorationFrame(DecorationParams params);
 
     const DecorationParams& params() const { return params_; }
-    static float scaleFactor();
+    // The mean design ratio of the screen fit handed to setUp().
+    float scaleFactor() const { return level_.fit().contentScale; }
 
     // --- set-up ---
-    // The scene's panel at z 20 with its next button hidden (`make` for
-    // tests; null result: no panel) and the content layer at the mean ratio
-    // at (GameLayerPositionX, GameLayerPositionY).
-    void setUp(eng::Layer* sceneLayer, SettingPanel* (*make)() = nullptr);
-    // The background sprite, first in the content layer, with the start lock.
-    eng::Sprite* buildBackground(int z = 0);
+    // The level frame: the scene's panel at z 20 with its next button hidden
+    // (`make` for tests; null result: no panel), the content layer at the
+    // fit, and the background sprite at the mean ratio, first in the content
+    // layer, with the start lock.
+    void setUp(eng::Layer* sceneLayer, const ScreenFit& fit, SettingPanel* (*make)() = nullptr);
     void setCategoryLayer(int category, eng::Sprite* layer);
     // Thumbs on a column: thumb k ("…%d…" with k) at (x, y_k) in `column`,
     // y_1 = firstY and each next y the previous one less (its height -
@@ -157,10 +152,10 @@ class DecorationFrame {
     bool doneNodePasses() const;
 
     // --- access ---
-    SettingPanel* panel() const { return panel_; }
-    eng::Layer* sceneLayer() const { return sceneLayer_; }
-    eng::Layer* content() const { return content_; }
-    eng::Sprite* background() const { return background_; }
+    SettingPanel* panel() const { return level_.panel(); }
+    eng::Layer* sceneLayer() const { return level_.sceneLayer(); }
+    eng::Layer* content() const { return level_.content(); }
+    eng::Sprite* background() const { return level_.background(); }
     eng::Sprite* categoryLayer(int c) const;
     eng::Sprite* thumb(int c) const;
     eng::Sprite* item(int c, int i) const;
@@ -182,10 +177,7 @@ class DecorationFrame {
 
   private:
     DecorationParams params_;
-    eng::Layer* sceneLayer_ = nullptr;
-    SettingPanel* panel_ = nullptr;
-    eng::Layer* content_ = nullptr;
-    eng::Sprite* background_ = nullptr;
+    LevelFrame level_;
     std::vector<eng::Sprite*> layers_;
     std::vector<eng::Sprite*> thumbs_;
     std::vector<eng::ScrollView*> lists_;

@@ -1,22 +1,10 @@
-// The manicure (level 5): so far the content layer, the scene's background and the in-level panel, enough
-// for the level to be opened.
+// The manicure (level 5): not built yet (the level frame only, see navigation/UnbuiltLevel.h).
 #pragma once
 
-#include "engine/scene/Layer.h"
+#include "navigation/UnbuiltLevel.h"
 
-class SettingPanel;
-
-namespace eng {
-class Sprite;
-} // namespace eng
-
-class ManicureView : public eng::Layer {
+class ManicureView : public UnbuiltLevel {
   public:
+    ManicureView() : UnbuiltLevel("ManicureBg.png") {}
     static eng::Scene* createScene();
-    bool init() override;
-
-  private:
-    SettingPanel* settingPanel = nullptr;
-    eng::Layer* contentLayer = nullptr;
-    eng::Sprite* backgroundSprite = nullptr;
 };

@@ -1,22 +1,11 @@
-// The further pedicure scene (opened by no level): so far the content layer, the scene's background and the
-// in-level panel, enough for the level to be opened.
+// The further pedicure scene (opened by no level): not built yet (the level frame only, see
+// navigation/UnbuiltLevel.h).
 #pragma once
 
-#include "engine/scene/Layer.h"
+#include "navigation/UnbuiltLevel.h"
 
-class SettingPanel;
-
-namespace eng {
-class Sprite;
-} // namespace eng
-
-class PadicureView : public eng::Layer {
+class PadicureView : public UnbuiltLevel {
   public:
+    PadicureView() : UnbuiltLevel("ManicureBg.png") {}
     static eng::Scene* createScene();
-    bool init() override;
-
-  private:
-    SettingPanel* settingPanel = nullptr;
-    eng::Layer* contentLayer = nullptr;
-    eng::Sprite* backgroundSprite = nullptr;
 };

@@ -7,7 +7,7 @@
 #include "engine/action/Ease.h"
 #include "engine/particle/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
-#include "shell/ActivityScene.h"
+#include "navigation/ActivityScene.h"
 #include "shell/Globals.h"
 #include "treatment/OpacityRules.h"
 #include "treatment/Sounds.h"
@@ -202,14 +202,15 @@ const std::vector<Vec2>& PadicureView1::markerPoints() {
 bool PadicureView1::init() {
     if (!Layer::init()) return false;
 
-    settingPanel = attachSettingPanel(this);
-    contentLayer = frame.buildContentLayer(this);
+    frame.build(this, currentScreenFit());
+    settingPanel = frame.panel();
+    contentLayer = frame.content();
     frame.bindTouches(treatment::AllAtOnceHandlers{
         [this](const std::vector<Touch*>& t, Event* e) { onTouchesBegan(t, e); },
         [this](const std::vector<Touch*>& t, Event* e) { onTouchesMoved(t, e); },
         [this](const std::vector<Touch*>& t, Event* e) { onTouchesEnded(t, e); },
     });
-    backgroundSprite = frame.buildBackground();
+    backgroundSprite = frame.background();
 
     auto addSprite = [this](const std::string& picture, Vec2 position) {
         Sprite* sprite = Sprite::create(picture);

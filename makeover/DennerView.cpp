@@ -8,7 +8,7 @@
 #include "engine/particle/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scrollview/ScrollView.h"
-#include "shell/ActivityScene.h"
+#include "navigation/ActivityScene.h"
 #include "shell/Globals.h"
 #include "treatment/Props.h"
 #include "treatment/Sounds.h"
@@ -124,11 +124,10 @@ Scene* DennerView::createScene() {
 
 bool DennerView::init() {
     if (!Layer::init()) return false;
-    const float mean = DecorationFrame::scaleFactor();
-
-    frame.setUp(this);
+    frame.setUp(this, currentScreenFit());
+    const float mean = frame.scaleFactor();
     // The background is category 9's layer.
-    Sprite* background = frame.buildBackground(0);
+    Sprite* background = frame.background();
     frame.setCategoryLayer(9, background);
     Layer* content = frame.content();
     categoryParticles[9] = treatment::addStoppedParticle("DineerPartical9.plist", {320, 568}, content, 0);

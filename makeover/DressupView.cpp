@@ -5,7 +5,7 @@
 #include "engine/action/Ease.h"
 #include "engine/particle/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
-#include "shell/ActivityScene.h"
+#include "navigation/ActivityScene.h"
 #include "shell/Globals.h"
 #include "treatment/Props.h"
 #include "treatment/Sounds.h"
@@ -78,10 +78,9 @@ Scene* DressupView::createScene() {
 
 bool DressupView::init() {
     if (!Layer::init()) return false;
-    const float mean = DecorationFrame::scaleFactor();
-
-    frame.setUp(this);
-    Sprite* background = frame.buildBackground();
+    frame.setUp(this, currentScreenFit());
+    const float mean = frame.scaleFactor();
+    Sprite* background = frame.background();
     Layer* content = frame.content();
 
     bodySprite = Sprite::create("DressupViewBody.png");
@@ -213,7 +212,7 @@ void DressupView::ItemComplateChack() {
 void DressupView::applyItem(int category, int item) {
     Sprite* layer = frame.categoryLayer(category);
     if (!layer) return;
-    const float mean = DecorationFrame::scaleFactor();
+    const float mean = frame.scaleFactor();
     layer->setTexture(decoration::pictureName("DressupMainItem_%d_%d.png", category, item));
     decoration::burst(categoryParticle(category));
     decoration::squash(layer, {{0.3, mean, mean}, {0.1, 1.0f, 1.1f}, {0.1, 1.1f, 1.0f}, {0.1, mean, mean}});

@@ -1,22 +1,10 @@
-// The nail art (level 6): so far the content layer, the scene's background and the in-level panel, enough
-// for the level to be opened.
+// The nail art (level 6): not built yet (the level frame only, see navigation/UnbuiltLevel.h).
 #pragma once
 
-#include "engine/scene/Layer.h"
+#include "navigation/UnbuiltLevel.h"
 
-class SettingPanel;
-
-namespace eng {
-class Sprite;
-} // namespace eng
-
-class NailVIew : public eng::Layer {
+class NailVIew : public UnbuiltLevel {
   public:
+    NailVIew() : UnbuiltLevel("NailViewBG.png") {}
     static eng::Scene* createScene();
-    bool init() override;
-
-  private:
-    SettingPanel* settingPanel = nullptr;
-    eng::Layer* contentLayer = nullptr;
-    eng::Sprite* backgroundSprite = nullptr;
 };

@@ -1,26 +1,7 @@
 #include "makeover/ShoppingView.h"
 
-#include "engine/scene/Sprite.h"
-#include "shell/ActivityScene.h"
-#include "shell/Globals.h"
+#include "navigation/ActivityScene.h"
 
-using namespace eng;
-
-Scene* ShoppingView::createScene() {
+eng::Scene* ShoppingView::createScene() {
     return createActivityScene<ShoppingView>();
-}
-
-bool ShoppingView::init() {
-    if (!Layer::init()) return false;
-
-    // The in-level panel, above the content; without one the level goes on
-    // and skips every panel call.
-    settingPanel = attachSettingPanel(this);
-
-    contentLayer = addContentLayer(this);
-
-    backgroundSprite = Sprite::create("ShoppingBg_0.png");
-    backgroundSprite->setPosition(320, 568);
-    contentLayer->addChild(backgroundSprite);
-    return true;
 }

@@ -5,21 +5,10 @@
 #include "engine/progress/ProgressTimer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/store/SettingsStore.h"
-#include "footcare/ManicureView.h"
-#include "footcare/PadicureFrentView.h"
-#include "makeover/DennerView.h"
-#include "makeover/DressupView.h"
-#include "makeover/MakeupView.h"
-#include "makeover/NailVIew.h"
-#include "makeover/ShoppingView.h"
 #include "navigation/LevelScreen.h"
 #include "shell/Globals.h"
 #include "shell/SceneFactory.h"
 #include "shell/Zindrel.h"
-#include "spa/BackSpaView.h"
-#include "spa/BathSpaView.h"
-#include "spa/HairSpaView.h"
-#include "spa/SpaView.h"
 
 using namespace eng;
 
@@ -104,32 +93,7 @@ void LodingScreen::EndOfWait() {
 }
 
 Scene* LodingScreen::createLevelScene(int level) {
-    switch (level) {
-    case 1:
-        return BathSpaView::createScene();
-    case 2:
-        return HairSpaView::createScene();
-    case 3:
-        return SpaView::createScene();
-    case 4:
-        return PadicureFrentView::createScene();
-    case 5:
-        return ManicureView::createScene();
-    case 6:
-        return NailVIew::createScene();
-    case 7:
-        return BackSpaView::createScene();
-    case 8:
-        return MakeupView::createScene();
-    case 9:
-        return ShoppingView::createScene();
-    case 10:
-        return DressupView::createScene();
-    case 11:
-        return DennerView::createScene();
-    default:
-        return nullptr;
-    }
+    return createLevelSceneFromTable(level);
 }
 
 void LodingScreen::ReplaceView() {

@@ -1,7 +1,7 @@
 // The loading scene between the level map and a level, and between two
 // levels. It shows a short animation, asks for banners and interstitials at
 // fixed moments and then opens the activity scene for LevelInt (ReplaceView,
-// the game's one table from level number to scene class). After a finished
+// through the game's scene table, see shell/SceneFactory.h). After a finished
 // level it carries the advance to the next one, wrapping from 11 to 1.
 #pragma once
 
@@ -18,7 +18,8 @@ class LodingScreen : public ScreenLayer {
     static eng::Scene* createScene();
     bool init() override;
 
-    // The activity scene for `level` (1 to 11), or null for any other value.
+    // The activity scene for `level` (1 to 11) from the game's scene table,
+    // or null for any other value.
     static eng::Scene* createLevelScene(int level);
     // Replaces the running scene with the scene of LevelInt through a 0.5 s
     // fade; does nothing for a value outside 1 to 11.

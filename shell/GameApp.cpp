@@ -5,7 +5,6 @@
 #include "engine/audio/AudioPlayer.h"
 #include "engine/director/Director.h"
 #include "engine/store/SettingsStore.h"
-#include "navigation/MainScreen.h"
 #include "shell/Globals.h"
 #include "shell/Zindrel.h"
 
@@ -27,7 +26,9 @@ void applyEffectsVolume() {
 
 } // namespace
 
-GameApp::GameApp() = default;
+GameApp::GameApp(const GameScenes& scenes) {
+    installGameScenes(scenes);
+}
 
 GameApp::~GameApp() {
     eng::AudioPlayer::instance().end();
@@ -128,7 +129,8 @@ bool GameApp::applicationDidFinishLaunching() {
 
     // The top banner, then the title.
     Zindrel::showBannerAdsTop();
-    director->runWithScene(MainScreen::createScene());
+    if (!gameScenes().first) return false;
+    director->runWithScene(gameScenes().first());
     return true;
 }
 

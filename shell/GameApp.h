@@ -1,14 +1,16 @@
 // The application the engine drives. At launch it fits the 640 by 1136 design
 // area into the frame and publishes the result in the globals, restores the
-// two audio switches, asks for the top banner and runs the title scene. It
-// also owns the two switch setters the sound buttons call.
+// two audio switches, asks for the top banner and runs the first scene of
+// its scene table. It also owns the two switch setters the sound buttons call.
 #pragma once
 
 #include "engine/director/Application.h"
+#include "shell/SceneFactory.h"
 
 class GameApp : public eng::Application {
   public:
-    GameApp();
+    // Installs `scenes` as the game's scene table (see SceneFactory.h).
+    explicit GameApp(const GameScenes& scenes);
     // Ends the audio player first.
     ~GameApp() override;
 

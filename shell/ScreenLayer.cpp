@@ -16,7 +16,7 @@ void ScreenLayer::setUpScreen() {
     touchListener->onTouchesEnded = [this](const std::vector<Touch*>& t, Event* e) { onTouchesEnded(t, e); };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener,
                                                                                           this);
-    contentLayer = addContentLayer(this);
+    contentLayer = addContentLayer(this, currentScreenFit());
 }
 
 void ScreenLayer::setTouche(float value) {

@@ -8,7 +8,7 @@
 #include "engine/event/Event.h"
 #include "engine/particle/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
-#include "shell/ActivityScene.h"
+#include "navigation/ActivityScene.h"
 #include "shell/Globals.h"
 #include "treatment/OpacityRules.h"
 #include "treatment/Sounds.h"
@@ -231,8 +231,9 @@ const std::vector<Vec2>& BackSpaView::cellPoints() {
 bool BackSpaView::init() {
     if (!Layer::init()) return false;
 
-    settingPanel = attachSettingPanel(this);
-    contentLayer = frame.buildContentLayer(this);
+    frame.build(this, currentScreenFit());
+    settingPanel = frame.panel();
+    contentLayer = frame.content();
     touchListener = frame.bindTouches(treatment::AllAtOnceHandlers{
         [this](const std::vector<Touch*>& t, Event* e) { onTouchesBegan(t, e); },
         [this](const std::vector<Touch*>& t, Event* e) { onTouchesMoved(t, e); },
@@ -245,7 +246,7 @@ bool BackSpaView::init() {
         contentLayer->addChild(sprite);
         return sprite;
     };
-    backgroundSprite = frame.buildBackground();
+    backgroundSprite = frame.background();
     bodySprite = addSprite("BackSpaViewBody.png", {294, 701});
     massageDirtSprite = addSprite("BackSpaBhoomDurt.png", {330, 490});
     hairDirtSprite = addSprite("BackSpaHairDurt.png", {308, 516});

@@ -4,7 +4,7 @@
 #include "engine/action/Ease.h"
 #include "engine/particle/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
-#include "shell/ActivityScene.h"
+#include "navigation/ActivityScene.h"
 #include "shell/Globals.h"
 #include "treatment/Sounds.h"
 #include "treatment/StepEnd.h"
@@ -244,9 +244,10 @@ const BathSpaView::PropPlace& BathSpaView::propPlace(int tool) {
 bool BathSpaView::init() {
     if (!Layer::init()) return false;
 
-    settingPanel = attachSettingPanel(this);
-    contentLayer = frame.buildContentLayer(this);
-    backgroundSprite = frame.buildBackground();
+    frame.build(this, currentScreenFit());
+    settingPanel = frame.panel();
+    contentLayer = frame.content();
+    backgroundSprite = frame.background();
 
     auto add = [](Node* parent, const std::string& picture, Vec2 position) {
         Sprite* sprite = Sprite::create(picture);

@@ -8,8 +8,8 @@
 #include "engine/event/Event.h"
 #include "engine/particle/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
+#include "navigation/ActivityScene.h"
 #include "navigation/SettingPanel.h"
-#include "shell/ActivityScene.h"
 #include "shell/Globals.h"
 #include "treatment/OpacityRules.h"
 #include "treatment/Sounds.h"
@@ -189,14 +189,6 @@ Rect HairSpaView::stylingSquare() {
 bool HairSpaView::init() {
     if (!Layer::init()) return false;
 
-    settingPanel = attachSettingPanel(this);
-    contentLayer = frame.buildContentLayer(this);
-    touchListener = frame.bindTouches(treatment::AllAtOnceHandlers{
-        [this](const std::vector<Touch*>& t, Event* e) { onTouchesBegan(t, e); },
-        [this](const std::vector<Touch*>& t, Event* e) { onTouchesMoved(t, e); },
-        [this](const std::vector<Touch*>& t, Event* e) { onTouchesEnded(t, e); },
-    });
-
     auto addSprite = [this](const std::string& picture, Vec2 position, Node* parent = nullptr, int z = 0) {
         Sprite* sprite = Sprite::create(picture);
         sprite->setPosition(position);
@@ -204,9 +196,19 @@ bool HairSpaView::init() {
         return sprite;
     };
 
-    backWallSprite = addSprite("HairViewBg_Back.png", {320, 568});
-    capSprite = addSprite("HairViewBgCap.png", {565, 745});
-    backgroundSprite = frame.buildBackground();
+    // The back wall and the drain cap lie under the background.
+    frame.build(this, currentScreenFit(), [&](Layer* content) {
+        contentLayer = content;
+        backWallSprite = addSprite("HairViewBg_Back.png", {320, 568});
+        capSprite = addSprite("HairViewBgCap.png", {565, 745});
+    });
+    settingPanel = frame.panel();
+    touchListener = frame.bindTouches(treatment::AllAtOnceHandlers{
+        [this](const std::vector<Touch*>& t, Event* e) { onTouchesBegan(t, e); },
+        [this](const std::vector<Touch*>& t, Event* e) { onTouchesMoved(t, e); },
+        [this](const std::vector<Touch*>& t, Event* e) { onTouchesEnded(t, e); },
+    });
+    backgroundSprite = frame.background();
     tapSprite = addSprite("HairSpaNullTap.png", {521, 281});
     const Size tapSize = tapSprite->getContentSize();
     tapKnobSprite = addSprite("HairSpaNullTapOpp.png", {tapSize.width / 2, tapSize.height / 2}, tapSprite);
@@ -356,7 +358,7 @@ void HairSpaView::nextStep() {
 
 void HairSpaView::JooPopupOpen() {
     playSound("pop up Window open.mp3");
-    Layer* layer = licePopup.open(this);
+    Layer* layer = licePopup.open(this, frame.level().fit().contentOffset);
 
     Sprite* liceTool = frame.tray.tool(6);
     liceTool->runAction(Sequence::create(EaseExponentialIn::create(MoveTo::create(0.5, heldHome)),

@@ -5,8 +5,8 @@
 #include "engine/action/Actions.h"
 #include "engine/particle/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
+#include "navigation/ActivityScene.h"
 #include "navigation/SettingPanel.h"
-#include "shell/ActivityScene.h"
 #include "shell/Globals.h"
 #include "treatment/Sounds.h"
 #include "treatment/StepEnd.h"
@@ -185,9 +185,10 @@ const std::vector<Vec2>& SpaView::cellPoints() {
 bool SpaView::init() {
     if (!Layer::init()) return false;
 
-    settingPanel = attachSettingPanel(this);
-    contentLayer = frame.buildContentLayer(this);
-    backgroundSprite = frame.buildBackground();
+    frame.build(this, currentScreenFit());
+    settingPanel = frame.panel();
+    contentLayer = frame.content();
+    backgroundSprite = frame.background();
 
     auto addSprite = [this](const std::string& picture, Vec2 position) {
         Sprite* sprite = Sprite::create(picture);

@@ -2,20 +2,19 @@
 
 #include "engine/action/Actions.h"
 #include "engine/scene/Layer.h"
-#include "shell/Globals.h"
 #include "treatment/TreatmentFrame.h"
 
 using namespace eng;
 
 namespace treatment {
 
-Layer* DimmedPopup::open(Layer* sceneLayer, const PopupParams& params) {
+Layer* DimmedPopup::open(Layer* sceneLayer, Vec2 layerOffset, const PopupParams& params) {
     params_ = params;
     dim_ = LayerColor::create(params.dimColor);
     dim_->setScale(params.dimScale);
     sceneLayer->addChild(dim_, params.z);
     layer_ = Layer::create();
-    layer_->setPosition(GameLayerPositionX, GameLayerPositionY);
+    layer_->setPosition(layerOffset);
     sceneLayer->addChild(layer_, params.z);
     open_ = true;
     return layer_;

@@ -36,9 +36,9 @@ struct PopupParams {
 
 class DimmedPopup {
   public:
-    // Creates the dim layer and the popup layer (at GameLayerPositionX,
-    // GameLayerPositionY, scale 1) on `sceneLayer` and marks the popup open.
-    eng::Layer* open(eng::Layer* sceneLayer, const PopupParams& params = {});
+    // Creates the dim layer and the popup layer (at `layerOffset`, where the
+    // content layer stands, scale 1) on `sceneLayer` and marks the popup open.
+    eng::Layer* open(eng::Layer* sceneLayer, eng::Vec2 layerOffset, const PopupParams& params = {});
     bool isOpen() const { return open_; }
     // The touches go back to the scene (the layers are left as they are).
     void markClosed() { open_ = false; }

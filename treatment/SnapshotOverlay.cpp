@@ -4,7 +4,6 @@
 #include "engine/rendertexture/RenderTexture.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
-#include "shell/Globals.h"
 
 using namespace eng;
 
@@ -16,8 +15,9 @@ void resetRunningSceneScaleY() {
 }
 } // namespace
 
-void SnapshotOverlay::buildOverlay(Layer* content) {
+void SnapshotOverlay::buildOverlay(Layer* content, Vec2 contentOffset) {
     content_ = content;
+    contentOffset_ = contentOffset;
     const Size size = content->getContentSize();
     const int width = static_cast<int>(size.width), height = static_cast<int>(size.height);
     texture_ = RenderTexture::create(width, height);
@@ -44,7 +44,7 @@ void SnapshotOverlay::render(const std::vector<Node*>& layers) {
     for (Node* layer : layers)
         if (layer) texture_->visit(layer);
     texture_->end();
-    content_->setPosition(GameLayerPositionX, GameLayerPositionY);
+    content_->setPosition(contentOffset_);
     texture_->renderNow();
 }
 

@@ -35,9 +35,9 @@ namespace treatment {
 
 class SnapshotOverlay {
   public:
-    // The overlay into `content` (call it where the overlay belongs in the
-    // drawing order).
-    void buildOverlay(eng::Layer* content);
+    // The overlay into `content`, which stands at `contentOffset` (call it
+    // where the overlay belongs in the drawing order).
+    void buildOverlay(eng::Layer* content, eng::Vec2 contentOffset);
     // The dot sprite, parked on `sceneLayer` where it is never seen.
     void buildDot(eng::Layer* sceneLayer, const SnapshotParams& params);
 
@@ -60,6 +60,7 @@ class SnapshotOverlay {
 
   private:
     eng::Layer* content_ = nullptr;
+    eng::Vec2 contentOffset_;
     eng::RenderTexture* texture_ = nullptr;
     eng::Sprite* dot_ = nullptr;
     eng::BlendFunc blend_ = eng::BlendFunc::erase();

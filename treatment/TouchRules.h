@@ -98,14 +98,14 @@ struct RubSound {
 // How a held tool follows the finger.
 struct HoldParams {
     // Upper bound of the touch point's y while held (none: follows freely).
-    std::optional<float> yClamp;
+    std::optional<float> yClamp = std::nullopt;
     float colliderScale = 1;
-    eng::Vec2 colliderOffset;
+    eng::Vec2 colliderOffset = {};
     // Where the held sprite stands relative to the finger (a comb drawn
     // beside it); the collider still follows the finger.
-    eng::Vec2 heldOffset;
+    eng::Vec2 heldOffset = {};
     // A collider scaled apart in x (a wide tool tip): set after the scale.
-    std::optional<float> colliderScaleX;
+    std::optional<float> colliderScaleX = std::nullopt;
 };
 
 // A hold from its three usual values.

@@ -1,13 +1,12 @@
 #include "treatment/TreatmentFrame.h"
 
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "engine/action/Actions.h"
-#include "engine/director/Director.h"
-#include "engine/event/EventDispatcher.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
-#include "shell/Globals.h"
 
 using namespace eng;
 
@@ -15,117 +14,107 @@ namespace treatment {
 
 TreatmentFrame::TreatmentFrame(TreatmentParams params) : params_(std::move(params)) {}
 
-float TreatmentFrame::scaleFactor() {
-    const bool landscape = screenSize.width > screenSize.height;
-    const Size design =
-        landscape ? Size{designResolutionSize.height, designResolutionSize.width} : designResolutionSize;
-    if (design.width <= 0 || design.height <= 0 || screenSize.width <= 0 || screenSize.height <= 0) return 1;
-    return (screenSize.width / design.width + screenSize.height / design.height) / 2;
+void TreatmentFrame::build(Layer* sceneLayer, const ScreenFit& fit,
+                           std::function<void(Layer*)> underBackground, SettingPanel* (*makePanel)()) {
+    LevelFrameSetup setup;
+    setup.fit = fit;
+    setup.underBackground = std::move(underBackground);
+    setup.backgroundPicture = params_.backgroundPicture;
+    setup.backgroundPosition = params_.backgroundPosition;
+    setup.startLock = params_.startLock;
+    setup.quitPopupLocks = params_.quitPopupLocks;
+    setup.makePanel = makePanel;
+    level_.build(sceneLayer, setup);
+    if (params_.clock.present) {
+        clock.setUp(sceneLayer, level_.background(), params_.clock, fit.contentOffset);
+        if (params_.clock.locksInput) level_.addInputLock([this] { return clock.isOpen(); });
+    }
 }
 
-Layer* TreatmentFrame::buildContentLayer(Layer* sceneLayer) {
-    sceneLayer_ = sceneLayer;
-    content_ = Layer::create();
-    sceneLayer->addChild(content_);
-    content_->setScale(scaleFactor());
-    content_->setPosition(GameLayerPositionX, GameLayerPositionY);
-    return content_;
-}
-
-Sprite* TreatmentFrame::buildBackground() {
-    background_ = Sprite::create(params_.backgroundPicture);
-    background_->setPosition(params_.backgroundPosition);
-    content_->addChild(background_);
-    background_->runAction(DelayTime::create(params_.startLock));
-    if (params_.clock.present) clock.setUp(sceneLayer_, background_, params_.clock);
-    return background_;
+Layer* TreatmentFrame::builtContent(const char* piece) const {
+    if (!level_.built()) throw std::logic_error(std::string("TreatmentFrame: ") + piece + " before build()");
+    return level_.content();
 }
 
 void TreatmentFrame::buildCells(const std::vector<Vec2>& points, Vec2 foamShift) {
-    if (params_.cells.count > 0) cells.build(content_, params_.cells, points, foamShift);
+    Layer* content = builtContent("cells");
+    if (params_.cells.count > 0) cells.build(content, params_.cells, points, foamShift);
 }
 
 void TreatmentFrame::buildSnapshotOverlay() {
-    snapshot.buildOverlay(content_);
+    snapshot.buildOverlay(builtContent("snapshot overlay"), level_.fit().contentOffset);
 }
 
 void TreatmentFrame::buildDot() {
-    snapshot.buildDot(sceneLayer_, params_.snapshot);
+    builtContent("dot");
+    snapshot.buildDot(level_.sceneLayer(), params_.snapshot);
 }
 
 void TreatmentFrame::buildTray(const std::vector<TrayToolEntry>& entries) {
-    tray.build(content_, params_.tray, entries);
+    tray.build(builtContent("tray"), params_.tray, entries);
 }
 
 Sprite* TreatmentFrame::buildCollider() {
+    Layer* content = builtContent("collider");
     const ColliderParams& c = params_.collider;
     collider_ = Sprite::create(c.picture);
     collider_->setPosition(c.position);
     collider_->setScale(c.scale);
-    content_->addChild(collider_, c.z);
+    content->addChild(collider_, c.z);
     collider_->setVisible(c.visible);
     if (c.globalZ != 0) collider_->setGlobalZOrder(c.globalZ);
     return collider_;
 }
 
 const std::vector<Sprite*>& TreatmentFrame::buildArrows() {
+    Layer* content = builtContent("arrows");
     arrows_.clear();
     for (int k = 0; k < params_.arrows.count; ++k)
-        arrows_.push_back(makeArrow(content_, params_.arrows));
+        arrows_.push_back(makeArrow(content, params_.arrows));
     return arrows_;
 }
 
 void TreatmentFrame::buildHintHand() {
-    if (params_.hintHand.present) hintHand.build(content_, params_.hintHand);
+    Layer* content = builtContent("hint hand");
+    if (params_.hintHand.present) hintHand.build(content, params_.hintHand);
 }
 
 void TreatmentFrame::startFirstTrayCall(std::function<void()> trayOperation) {
-    background_->runAction(Sequence::create(DelayTime::create(params_.firstTrayCall),
-                                            CallFunc::create(std::move(trayOperation))));
+    builtContent("first tray call");
+    level_.background()->runAction(Sequence::create(DelayTime::create(params_.firstTrayCall),
+                                                    CallFunc::create(std::move(trayOperation))));
 }
 
 EventListenerTouchOneByOne* TreatmentFrame::bindTouches(OneByOneHandlers handlers) {
-    auto* listener = EventListenerTouchOneByOne::create();
-    listener->setSwallowTouches(false);
-    listener->onTouchBegan = std::move(handlers.began);
-    listener->onTouchMoved = std::move(handlers.moved);
-    listener->onTouchEnded = std::move(handlers.ended);
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
-    dispatcher->addEventListenerWithSceneGraphPriority(listener, sceneLayer_);
-    dispatcher->setEnabled(true);
-    return listener;
+    if (params_.listenerKind != ListenerKind::OneByOne)
+        throw std::logic_error("TreatmentFrame: one-by-one handlers for an all-at-once scene");
+    return level_.listen(std::move(handlers));
 }
 
 EventListenerTouchAllAtOnce* TreatmentFrame::bindTouches(AllAtOnceHandlers handlers) {
-    auto* listener = EventListenerTouchAllAtOnce::create();
-    listener->onTouchesBegan = std::move(handlers.began);
-    listener->onTouchesMoved = std::move(handlers.moved);
-    listener->onTouchesEnded = std::move(handlers.ended);
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
-    dispatcher->addEventListenerWithSceneGraphPriority(listener, sceneLayer_);
-    dispatcher->setEnabled(true);
-    return listener;
+    if (params_.listenerKind != ListenerKind::AllAtOnce)
+        throw std::logic_error("TreatmentFrame: all-at-once handlers for a one-by-one scene");
+    return level_.listen(std::move(handlers));
 }
 
 bool TreatmentFrame::inputLocked() const {
-    return background_ && background_->getNumberOfRunningActions() > 0;
+    return level_.inputLocked();
 }
 
 void TreatmentFrame::lockInput(double seconds) {
-    if (background_) background_->runAction(DelayTime::create(seconds));
+    level_.lockInput(seconds);
 }
 
 Vec2 worldPoint(const Touch* touch) {
-    View* view = Director::getInstance()->getOpenGLView();
-    return view ? view->frameToWorld(touch->getLocationInView()) : touch->getLocation();
+    return touch->getLocation();
 }
 
 Vec2 TreatmentFrame::contentPoint(const Touch* touch) const {
-    return content_ ? content_->convertToNodeSpace(worldPoint(touch)) : worldPoint(touch);
+    return level_.contentPoint(touch);
 }
 
 Vec2 TreatmentFrame::layerPoint(const Touch* touch) const {
-    return sceneLayer_ ? sceneLayer_->convertToNodeSpace(worldPoint(touch)) : worldPoint(touch);
+    return level_.layerPoint(touch);
 }
 
 void TreatmentFrame::hold(Vec2& touch, Sprite* tool, const HoldParams& params) const {

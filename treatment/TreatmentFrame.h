@@ -1,15 +1,14 @@
 // The treatment frame: the machinery every treatment scene runs on, built
 // from one table of frame parameters (TreatmentParams). A scene class owns
-// one TreatmentFrame, builds its pieces from its own set-up in its own order
-// (putting its character and overlays in between), and keeps the operations
-// its steps call (its tray operation, bubble pulse, drop run, clock tick,
-// snapshot) as its own members, which hand the frame their values.
+// one TreatmentFrame, builds it first with build() (the level frame: panel,
+// content layer, background and start lock, see navigation/LevelFrame.h),
+// then its pieces from its own set-up in its own order (putting its
+// character and overlays in between), and keeps the operations its steps
+// call (its tray operation, bubble pulse, drop run, clock tick, snapshot) as
+// its own members, which hand the frame their values. A piece built before
+// build() throws std::logic_error.
 //
 // Pieces, each optional:
-//   content layer   child of the scene layer, scaled by the mean design
-//                   ratio, at (GameLayerPositionX, GameLayerPositionY)
-//   background      first child of the content layer; while it runs any
-//                   action input is locked (the start lock is one)
 //   tray            ToolTray: tray sprites 1..T, pages, arm and hop
 //   cells           ProgressCells: foam and drop cells, pulse, drop run
 //   snapshot        SnapshotOverlay: render texture, dot sprite, strokes
@@ -18,11 +17,12 @@
 //   arrows          bobbing arrows (params.arrows.count of them)
 //   hint hand       HintHand
 //
-// Input: contentPoint() turns a touch into the content layer's space (the
-// space of the tools and targets); layerPoint() into the scene layer's.
-// bindTouches() registers the scene's handlers with the scene layer's event
-// dispatcher at scene-graph priority and enables the dispatcher; a
-// one-by-one listener does not swallow touches.
+// Input: inputLocked() holds while the background runs any action, while a
+// quit popup is open (params.quitPopupLocks) and while the wait clock is up
+// (params.clock.locksInput). contentPoint() turns a touch into the content
+// layer's space (the space of the tools and targets); layerPoint() into the
+// scene layer's. bindTouches() registers the scene's handlers, of the kind
+// params.listenerKind names (the other kind throws), with the scene layer.
 #pragma once
 
 #include <functional>
@@ -45,14 +45,8 @@ class Sprite;
 
 namespace treatment {
 
-struct OneByOneHandlers {
-    std::function<bool(eng::Touch*, eng::Event*)> began;
-    std::function<void(eng::Touch*, eng::Event*)> moved, ended;
-};
-
-struct AllAtOnceHandlers {
-    eng::EventListenerTouchAllAtOnce::Handler began, moved, ended;
-};
+using ::AllAtOnceHandlers;
+using ::OneByOneHandlers;
 
 // The touch's location in the view, in world (GL) space.
 eng::Vec2 worldPoint(const eng::Touch* touch);
@@ -62,14 +56,14 @@ class TreatmentFrame {
     explicit TreatmentFrame(TreatmentParams params = {});
 
     const TreatmentParams& params() const { return params_; }
-    // The mean of the two ratios of screenSize to the design size in the
-    // same orientation (1 on every device).
-    static float scaleFactor();
 
-    // --- set-up pieces (a scene calls them in its own order) ---
-    eng::Layer* buildContentLayer(eng::Layer* sceneLayer);
-    // The background sprite and the start lock on it.
-    eng::Sprite* buildBackground();
+    // --- set-up: build() first, then the pieces in the scene's own order ---
+    // The level frame on `sceneLayer` (panel, content layer at the fit,
+    // `underBackground`'s nodes, background with the start lock) and the
+    // wait clock's set-up.
+    void build(eng::Layer* sceneLayer, const ScreenFit& fit,
+               std::function<void(eng::Layer* content)> underBackground = {},
+               SettingPanel* (*makePanel)() = nullptr);
     void buildCells(const std::vector<eng::Vec2>& points, eng::Vec2 foamShift = {});
     void buildSnapshotOverlay();
     void buildDot();
@@ -93,9 +87,11 @@ class TreatmentFrame {
     void hold(eng::Vec2& touch, eng::Sprite* tool, const HoldParams& hold) const;
     eng::Rect colliderBox() const;
 
-    eng::Layer* sceneLayer() const { return sceneLayer_; }
-    eng::Layer* content() const { return content_; }
-    eng::Sprite* background() const { return background_; }
+    const LevelFrame& level() const { return level_; }
+    eng::Layer* sceneLayer() const { return level_.sceneLayer(); }
+    eng::Layer* content() const { return level_.content(); }
+    eng::Sprite* background() const { return level_.background(); }
+    SettingPanel* panel() const { return level_.panel(); }
     eng::Sprite* collider() const { return collider_; }
     eng::Sprite* arrow(int k) const; // 1-based
     const std::vector<eng::Sprite*>& arrows() const { return arrows_; }
@@ -107,10 +103,11 @@ class TreatmentFrame {
     HintHand hintHand;
 
   private:
+    // The content layer, or std::logic_error when build() has not run.
+    eng::Layer* builtContent(const char* piece) const;
+
     TreatmentParams params_;
-    eng::Layer* sceneLayer_ = nullptr;
-    eng::Layer* content_ = nullptr;
-    eng::Sprite* background_ = nullptr;
+    LevelFrame level_;
     eng::Sprite* collider_ = nullptr;
     std::vector<eng::Sprite*> arrows_;
 };

@@ -13,6 +13,7 @@
 
 #include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
+#include "navigation/LevelFrame.h"
 
 namespace treatment {
 
@@ -25,10 +26,7 @@ inline constexpr int kTapOffTag = 20;
 // A finite repeat that is endless in play and can stand inside a sequence.
 inline constexpr unsigned kEndlessRounds = 4294967295u;
 
-enum class ListenerKind {
-    OneByOne, // three handlers taking one touch; began claims every touch
-    AllAtOnce // three handlers taking the list of touches; each uses the last
-};
+using ::ListenerKind;
 
 // The hop of an armed tool: a jump to where it stands, repeated.
 struct HopParams {
@@ -105,6 +103,8 @@ struct ClockParams {
     std::string closeSound = "pop up Window close.mp3";
     // Some scenes still count the closing tick and turn the hand once more.
     bool countClosingTick = false;
+    // Whether an open clock locks the scene's input (beside the background).
+    bool locksInput = false;
 };
 
 struct ColliderParams {
@@ -163,9 +163,11 @@ struct DragHintParams {
 };
 
 struct TreatmentParams {
-    // Which of TreatmentFrame::bindTouches the scene uses (its handlers'
-    // signatures follow from it).
+    // The kind of the scene's touch listener: the protocol's handlers take one
+    // touch or the list of touches, and binding the other kind fails.
     ListenerKind listenerKind = ListenerKind::OneByOne;
+    // Whether an open quit popup locks input (every scene but one).
+    bool quitPopupLocks = true;
     std::string backgroundPicture;
     eng::Vec2 backgroundPosition{320, 568};
     // Delay on the background sprite from the set-up on (input lock).

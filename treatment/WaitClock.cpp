@@ -6,15 +6,15 @@
 #include "engine/action/Ease.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
-#include "shell/Globals.h"
 #include "treatment/Sounds.h"
 
 using namespace eng;
 
 namespace treatment {
 
-void WaitClock::setUp(Layer* owner, Node* lockMarker, const ClockParams& params) {
+void WaitClock::setUp(Layer* owner, Node* lockMarker, const ClockParams& params, Vec2 layerOffset) {
     owner_ = owner;
+    layerOffset_ = layerOffset;
     lockMarker_ = lockMarker;
     params_ = params;
 }
@@ -30,7 +30,7 @@ void WaitClock::open(std::function<void()> tick) {
 
     layer_ = Layer::create();
     owner_->addChild(layer_, params_.z);
-    layer_->setPosition(GameLayerPositionX, GameLayerPositionY);
+    layer_->setPosition(layerOffset_);
     layer_->setScale(0);
 
     face_ = Sprite::create(params_.facePicture);

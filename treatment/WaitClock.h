@@ -33,8 +33,9 @@ class WaitClock {
     static constexpr const char* kTickKey = "UpdateClockTime";
 
     // `owner` is the scene layer (the clock's two layers are its children and
-    // the tick is its timer); `lockMarker` is the input-lock marker.
-    void setUp(eng::Layer* owner, eng::Node* lockMarker, const ClockParams& params);
+    // the tick is its timer); `lockMarker` is the input-lock marker; the
+    // clock layer stands at `layerOffset` (where the content layer stands).
+    void setUp(eng::Layer* owner, eng::Node* lockMarker, const ClockParams& params, eng::Vec2 layerOffset);
 
     // Opens the clock; `tick` is the scene's tick operation.
     void open(std::function<void()> tick);
@@ -56,6 +57,7 @@ class WaitClock {
     ClockParams params_;
     eng::Layer* owner_ = nullptr;
     eng::Node* lockMarker_ = nullptr;
+    eng::Vec2 layerOffset_;
     eng::Layer* layer_ = nullptr;
     eng::LayerColor* dimmer_ = nullptr;
     eng::Sprite* face_ = nullptr;

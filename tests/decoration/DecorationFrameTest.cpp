@@ -11,7 +11,7 @@
 #include "engine/particle/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scrollview/ScrollView.h"
-#include "shell/ActivityScene.h"
+#include "navigation/ActivityScene.h"
 #include "tests/navigation/PanelTestKit.h"
 #include "tests/support/DecorationBot.h"
 #include "tests/support/TreatmentBot.h"
@@ -38,8 +38,7 @@ class ProbeDecoration : public eng::Layer {
     bool init() override {
         if (!Layer::init()) return false;
         SettingPanel* (*noPanel)() = [] { return static_cast<SettingPanel*>(nullptr); };
-        frame.setUp(this, withPanel ? nullptr : noPanel);
-        frame.buildBackground();
+        frame.setUp(this, currentScreenFit(), withPanel ? nullptr : noPanel);
         for (int c = 1; c <= frame.params().categories; ++c) {
             eng::Sprite* layer =
                 eng::Sprite::create(decoration::pictureName("DressupMainItem_%d_%d.png", c, 0));

@@ -16,7 +16,7 @@
 #include "makeover/MakeupView.h"
 #include "makeover/NailVIew.h"
 #include "makeover/ShoppingView.h"
-#include "shell/ActivityScene.h"
+#include "navigation/ActivityScene.h"
 #include "spa/BackSpaView.h"
 #include "spa/BathSpaView.h"
 #include "spa/HairSpaView.h"

@@ -1,17 +1,15 @@
 // The whole row of levels: each level opened from the level map with a real
-// press on play, finished (the bath, the hair spa, the face spa, the pedicure and the back spa by playing
-// them with real touches, the others through their panel's three level-end operations, as a scene calls them
-// at its end), and left with a real press on the next button; the loading scene's 3.3 s way to the next
-// level, and the wrap from level 11 back to level 1 with every done key cleared.
+// press on play, finished (a level with a player in tests/support/
+// LevelPlayers.h by playing it with real touches, the others through their
+// panel's three level-end operations, as a scene calls them at its end), and
+// left with a real press on the next button; the loading scene's 3.3 s way to
+// the next level, and the wrap from level 11 back to level 1 with every done
+// key cleared.
 #include <gtest/gtest.h>
 
 #include "navigation/LevelScreen.h"
-#include "tests/footcare/PadicurePlayer.h"
 #include "tests/navigation/PanelTestKit.h"
-#include "tests/spa/BackSpaPlayer.h"
-#include "tests/spa/BathPlayer.h"
-#include "tests/spa/HairSpaPlayer.h"
-#include "tests/spa/SpaPlayer.h"
+#include "tests/support/LevelPlayers.h"
 
 using gametest::Game;
 using gametest::kTimeTolerance;
@@ -54,45 +52,12 @@ TEST(LevelRow, EveryLevelLeadsToTheNextAndTheRowStartsAgain) {
         ASSERT_NE(panel, nullptr);
         EXPECT_EQ(panel->getParent(), game->scene()->getChildren().front());
         EXPECT_FALSE(panel->nextButton->isVisible());
-        if (level == 1) {
-            auto* view = gametest::runningLayer<BathSpaView>(*game);
-            ASSERT_NE(view, nullptr);
-            spatest::BathPlayer player(*game, view);
-            ASSERT_TRUE(player.playToEnd());
-            ASSERT_TRUE(game->waitUntil([&] { return panel->nextButton->isVisible(); }, 3));
-        } else if (level == 2) {
-            auto* view = gametest::runningLayer<HairSpaView>(*game);
-            ASSERT_NE(view, nullptr);
-            spatest::HairSpaPlayer player(*game, view);
-            ASSERT_TRUE(player.playTo(HairSpaView::kLastStep));
-            ASSERT_TRUE(game->waitUntil([&] { return panel->nextButton->isVisible(); }, 3));
-        } else if (level == 3) {
-            auto* view = gametest::runningLayer<SpaView>(*game);
-            ASSERT_NE(view, nullptr);
-            spatest::SpaPlayer player(*game, view);
-            ASSERT_TRUE(player.playTo(18));
-            ASSERT_TRUE(game->waitUntil([&] { return panel->nextButton->isVisible(); }, 3));
-        } else if (level == 7) {
-            auto* view = gametest::runningLayer<BackSpaView>(*game);
-            ASSERT_NE(view, nullptr);
-            spatest::BackSpaPlayer player(*game, view);
-            ASSERT_TRUE(player.playTo(11));
-            ASSERT_TRUE(game->waitUntil([&] { return panel->nextButton->isVisible(); }, 3));
-        } else if (level == 4) {
-            // Two scenes: the first hands over to the second, whose panel ends the level.
-            auto* first = gametest::runningLayer<PadicureFrentView>(*game);
-            ASSERT_NE(first, nullptr);
-            footcaretest::FrentPlayer frent(*game, first);
-            ASSERT_TRUE(frent.playTo(6));
-            ASSERT_TRUE(game->waitForScene("PadicureView1", 3));
-            game->advance(0.6);
-            auto* second = gametest::runningLayer<PadicureView1>(*game);
-            ASSERT_NE(second, nullptr);
-            footcaretest::View1Player player(*game, second);
-            ASSERT_TRUE(player.playTo(10));
-            panel = second->panel();
+        if (const testsupport::LevelPlayer* play = testsupport::levelPlayer(level)) {
+            ASSERT_TRUE((*play)(*game)) << "the level's player did not reach its end";
+            // A level of two scenes ends on the second one's panel.
+            panel = panelOf(game);
             ASSERT_NE(panel, nullptr);
-            ASSERT_TRUE(game->waitUntil([&] { return panel->nextButton->isVisible(); }, 3));
+            ASSERT_TRUE(panel->nextButton->isVisible());
         } else {
             panel->OpenSettingPanel();
             panel->ViewComplete();

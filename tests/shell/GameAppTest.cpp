@@ -322,7 +322,7 @@ TEST(GameAppLifetime, DestructionEndsTheAudioPlayer) {
     eng::NullAudioPlayer* audio = player.get();
     eng::AudioPlayer::install(std::move(player));
     {
-        GameApp app;
+        GameApp app{GameScenes{}};
         audio->playBackgroundMusic("MakoverBgSound.mp3", true);
         audio->playEffect("sound_30.mp3", true);
         ASSERT_TRUE(audio->isBackgroundMusicPlaying());

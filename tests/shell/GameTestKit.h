@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/GameScenes.h"
 #include "engine/bridge/JavaBridge.h"
 #include "engine/bridge/recording/RecordingJavaBridge.h"
 #include "engine/director/Director.h"
@@ -103,7 +104,7 @@ class Game {
                 auto javaSide = makeJavaSide(shared);
                 *slot = javaSide.get();
                 eng::JavaBridge::install(std::move(javaSide));
-                return std::make_unique<GameApp>();
+                return std::make_unique<GameApp>(theGameScenes());
             },
             harness);
     }

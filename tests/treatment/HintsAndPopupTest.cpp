@@ -106,7 +106,7 @@ TEST(Popup, OpensDimmedAboveTheSceneAndTakesTouchesInItsOwnSpace) {
     eng::Layer* scene = rig.probe->layer;
     treatment::DimmedPopup popup;
     EXPECT_FALSE(popup.isOpen());
-    eng::Layer* layer = popup.open(scene);
+    eng::Layer* layer = popup.open(scene, rig.probe->layer->frame.level().fit().contentOffset);
     ASSERT_NE(layer, nullptr);
     ASSERT_NE(popup.dim(), nullptr);
     EXPECT_TRUE(popup.isOpen());
@@ -116,7 +116,7 @@ TEST(Popup, OpensDimmedAboveTheSceneAndTakesTouchesInItsOwnSpace) {
     EXPECT_EQ(popup.dim()->getLocalZOrder(), 100);
     EXPECT_FLOAT_EQ(popup.dim()->getScale(), 1.2f);
     EXPECT_EQ(popup.dim()->getOpacity(), 210);
-    EXPECT_EQ(layer->getPosition(), Vec2(GameLayerPositionX, GameLayerPositionY));
+    EXPECT_EQ(layer->getPosition(), Vec2(910, 0)); // where the content layer stands
     // The layer is drawn above its dim.
     const auto& children = scene->getChildren();
     const auto dimAt = std::find(children.begin(), children.end(), popup.dim());
@@ -142,7 +142,7 @@ TEST(Popup, ShrinksAwayTheDimGoesTheLayerStays) {
     auto& game = rig.probe->game();
     eng::Layer* scene = rig.probe->layer;
     treatment::DimmedPopup popup;
-    eng::Layer* layer = popup.open(scene);
+    eng::Layer* layer = popup.open(scene, rig.probe->layer->frame.level().fit().contentOffset);
     eng::Node* dim = popup.dim();
     dim->retain();
     const double t0 = game.now();

@@ -35,10 +35,9 @@ ProbeSetup defaultSetup() {
 
 bool ProbeLayer::init() {
     if (!Layer::init()) return false;
-    GameLayerPositionX = setup_.contentOffset.x;
-    GameLayerPositionY = setup_.contentOffset.y;
-    Layer* content = frame.buildContentLayer(this);
-    frame.buildBackground();
+    // No panel: the probe tests the machinery alone.
+    frame.build(this, ScreenFit{setup_.contentOffset, 1}, {}, [] { return static_cast<SettingPanel*>(nullptr); });
+    Layer* content = frame.content();
     Sprite* face = Sprite::create("SSpaViewCharcter.png");
     face->setPosition(320, 400);
     content->addChild(face);

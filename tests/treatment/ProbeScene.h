@@ -18,7 +18,7 @@ struct ProbeSetup {
     treatment::TreatmentParams params;
     std::vector<treatment::TrayToolEntry> tools;
     std::vector<eng::Vec2> cellPoints;
-    // Content-layer offset (GameLayerPositionX, GameLayerPositionY).
+    // Content-layer offset, handed to the frame as the screen fit's.
     eng::Vec2 contentOffset;
 };
 

@@ -1,4 +1,4 @@
-#include "shell/ActivityScene.h"
+#include "navigation/ActivityScene.h"
 
 #include "engine/scene/Sprite.h"
 #include "navigation/SettingPanel.h"

@@ -1,0 +1,64 @@
+#include "tests/support/LevelPlayers.h"
+
+#include <map>
+
+#include "engine/scene/Sprite.h"
+#include "navigation/SettingPanel.h"
+#include "tests/footcare/PadicurePlayer.h"
+#include "tests/shell/GameTestKit.h"
+#include "tests/spa/BackSpaPlayer.h"
+#include "tests/spa/BathPlayer.h"
+#include "tests/spa/HairSpaPlayer.h"
+#include "tests/spa/SpaPlayer.h"
+
+namespace testsupport {
+
+namespace {
+
+// Plays the running scene of class View with `play` (which gets the game
+// and the view), then waits for the running scene's panel to show its next
+// button.
+template <class View, class Play> LevelPlayer player(Play play) {
+    return [play](GameHarness& game) {
+        auto* view = gametest::runningLayer<View>(game);
+        if (!view || !play(game, view)) return false;
+        return game.waitUntil(
+            [&game] {
+                auto* panel = game.findByType<SettingPanel>();
+                return panel && panel->nextButton && panel->nextButton->isVisible();
+            },
+            3);
+    };
+}
+
+const std::map<int, LevelPlayer>& players() {
+    // One line per built level.
+    static const std::map<int, LevelPlayer> table = {
+        {1, player<BathSpaView>(
+                [](GameHarness& g, BathSpaView* v) { return spatest::BathPlayer(g, v).playToEnd(); })},
+        {2, player<HairSpaView>([](GameHarness& g, HairSpaView* v) {
+             return spatest::HairSpaPlayer(g, v).playTo(HairSpaView::kLastStep);
+         })},
+        {3, player<SpaView>([](GameHarness& g, SpaView* v) { return spatest::SpaPlayer(g, v).playTo(18); })},
+        {4, player<PadicureFrentView>([](GameHarness& g, PadicureFrentView* v) {
+             // Two scenes: the first hands over to the second, whose panel ends the level.
+             if (!footcaretest::FrentPlayer(g, v).playTo(6) || !g.waitForScene("PadicureView1", 3))
+                 return false;
+             g.advance(0.6);
+             auto* second = gametest::runningLayer<PadicureView1>(g);
+             return second && footcaretest::View1Player(g, second).playTo(10);
+         })},
+        {7, player<BackSpaView>(
+                [](GameHarness& g, BackSpaView* v) { return spatest::BackSpaPlayer(g, v).playTo(11); })},
+    };
+    return table;
+}
+
+} // namespace
+
+const LevelPlayer* levelPlayer(int level) {
+    auto it = players().find(level);
+    return it == players().end() ? nullptr : &it->second;
+}
+
+} // namespace testsupport

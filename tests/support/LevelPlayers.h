@@ -1,0 +1,24 @@
+// The players of the built levels, by level number, for tests that go through
+// many levels (the row of levels): a level with a player is played with real
+// touches, a level without one is ended by hand through its panel.
+//
+// A player starts on the level's running scene, once it has faded in, and
+// plays until the in-level panel of the scene it ends on shows its next
+// button; it returns whether it got there. A level's playthrough registers
+// its player with one line in LevelPlayers.cpp:
+//
+//   {3, player<SpaView>([](GameHarness& g, SpaView* v) { return spatest::SpaPlayer(g, v).playTo(18); })},
+#pragma once
+
+#include <functional>
+
+namespace testsupport {
+
+class GameHarness;
+
+using LevelPlayer = std::function<bool(GameHarness&)>;
+
+// The player of `level` (1..11), or null when the level has none yet.
+const LevelPlayer* levelPlayer(int level);
+
+} // namespace testsupport

@@ -55,7 +55,7 @@ const Recording& faceSpaRecording() {
 std::unique_ptr<eng::Application> makeGame() {
     resetGameGlobals();
     eng::JavaBridge::install(gametest::makeJavaSide(std::make_shared<gametest::Answers>()));
-    return std::make_unique<GameApp>();
+    return std::make_unique<GameApp>(theGameScenes());
 }
 
 // One frame delivering a move of the finger that holds the face spa's first

@@ -1,4 +1,4 @@
-// The face spa and the bath through the headless program. A bot plays a level in
+// The face spa, the bath and the back spa through the headless program. A bot plays a level in
 // process, from the title to the next level, with real touches; every touch
 // it gives is written out as a script, and the program, run on that script
 // with --trace, must go the same way: the same trace, line for line, up to
@@ -15,10 +15,12 @@
 
 #include "engine/scene/Sprite.h"
 #include "navigation/SettingPanel.h"
+#include "spa/BackSpaView.h"
 #include "spa/BathSpaView.h"
 #include "spa/SpaView.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/shell/GameTestKit.h"
+#include "tests/spa/BackSpaPlayer.h"
 #include "tests/spa/BathPlayer.h"
 #include "tests/spa/SpaPlayer.h"
 
@@ -63,6 +65,13 @@ SettingPanel* playBath(testsupport::GameHarness& h) {
     if (!view) return nullptr;
     spatest::BathPlayer player(h, view);
     return player.playToEnd() ? view->panel() : nullptr;
+}
+
+SettingPanel* playBackSpa(testsupport::GameHarness& h) {
+    BackSpaView* view = spatest::openBackSpaFromTitle(h);
+    if (!view) return nullptr;
+    spatest::BackSpaPlayer player(h, view);
+    return player.playTo(11) ? view->panel() : nullptr;
 }
 
 bool has(const std::vector<std::string>& lines, const std::regex& pattern) {
@@ -129,6 +138,18 @@ TEST(ScriptedPlay, TheProgramReplaysAPlayedBathFrameForFrame) {
                    R"(^\S+ store set IsViewDone_1 true$)",
                    R"(^\S+ effect play Kids Cheering Sound Effect\.mp3 )", R"(^\S+ scene LodingScreen$)",
                    R"(^\S+ scene HairSpaView$)"});
+}
+
+TEST(ScriptedPlay, TheProgramReplaysAPlayedBackSpaFrameForFrame) {
+    PlayedRun played;
+    playInProcess(played, playBackSpa, "MakeupView");
+    if (HasFatalFailure()) return;
+    replayMatches(played, "back_spa",
+                  {R"(^\S+ scene BackSpaView$)", R"(^\S+ effect play Shower\.mp3 loop=1 )",
+                   R"(^\S+ effect play clock timer\.mp3 loop=1 )", R"(^\S+ effect play screwdriver\.mp3 )",
+                   R"(^\S+ effect play drop1\.mp3 )", R"(^\S+ store set IsViewDone_7 true$)",
+                   R"(^\S+ effect play Kids Cheering Sound Effect\.mp3 )", R"(^\S+ scene LodingScreen$)",
+                   R"(^\S+ scene MakeupView$)"});
 }
 
 } // namespace

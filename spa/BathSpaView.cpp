@@ -48,10 +48,6 @@ constexpr double kTapOffLock = 1.0;
 // for every drop it counts.
 constexpr double kMaskRinseFade = 3.5;
 
-const treatment::RubSound kSoapRub{"soap rub.mp3", 254, 0.5, 0};
-const treatment::RubSound kTowelRub{"towel rub.mp3", 150, 0.79, 0};
-const treatment::RubSound kCreamRub{"cream.mp3", 254, 1.02, 0.1};
-
 const treatment::PlaceParams kSlicePlacing{0.2, 1.1f, 0.3, 1.0f, 0.3};
 treatment::TapOffParams sliceTapOff() {
     treatment::TapOffParams p;
@@ -396,6 +392,11 @@ Sprite* BathSpaView::pickSprite(int tool) const {
     }
 }
 
+// The prop that comes and goes for a tool id (the dish for the slices).
+Sprite* BathSpaView::propSprite(int tool) const {
+    return tool == kFirstSlice || tool == kSecondSlice ? cucumberDishSprite : pickSprite(tool);
+}
+
 // What moves with the finger for a tool id.
 Sprite* BathSpaView::heldSprite(int tool) const {
     switch (tool) {
@@ -416,45 +417,38 @@ Sprite* BathSpaView::heldSprite(int tool) const {
 
 // --- props, hint paths, bubble pulse and drop run ---
 
+// The pair on screen leaves (when there is one) and the next comes: the
+// due prop with its hint path, the other waiting.
+void BathSpaView::changePair(PropPair leaving, PropPair coming, int hint, double delay,
+                             std::optional<unsigned> pulse) {
+    for (int tool : {leaving.due, leaving.waiting})
+        if (tool != kNothing) treatment::slideOut(propSprite(tool), propPlace(tool).out);
+    treatment::slideIn(
+        propSprite(coming.due), propPlace(coming.due).home, kActiveOpacity, delay,
+        [this, hint] {
+            hintIndex = hint;
+            HandAnimation();
+        },
+        pulse);
+    treatment::slideIn(propSprite(coming.waiting), propPlace(coming.waiting).home, kWaitingOpacity, delay, {},
+                       std::nullopt);
+}
+
 void BathSpaView::ToolEffect() {
     switch (step) {
     case 0:
-        treatment::slideIn(
-            cucumberDishSprite, kDishPlace.home, kActiveOpacity, 0,
-            [this] {
-                hintIndex = 1;
-                HandAnimation();
-            },
-            std::nullopt);
-        treatment::slideIn(bottleSprite, kBottlePlace.home, kWaitingOpacity, 0, {}, std::nullopt);
+        // The dish is never pulsed.
+        changePair({}, {kFirstSlice, kBottle}, 1, 0, std::nullopt);
         break;
     case 2:
-        treatment::slideOut(cucumberDishSprite, kDishPlace.out);
-        treatment::slideOut(bottleSprite, kBottlePlace.out);
-        treatment::slideIn(
-            flowerBowlSprite, kFlowerBowlPlace.home, kActiveOpacity, 0.5,
-            [this] {
-                hintIndex = 3;
-                HandAnimation();
-            },
-            kEndlessRounds);
-        treatment::slideIn(soapSprite, kSoapPlace.home, kWaitingOpacity, 0.5, {}, std::nullopt);
+        changePair({kFirstSlice, kBottle}, {kFlowerBowl, kSoap}, 3, 0.5, kEndlessRounds);
         break;
     case 6:
-        treatment::slideOut(flowerBowlSprite, kFlowerBowlPlace.out);
-        treatment::slideOut(soapSprite, kSoapPlace.out);
-        treatment::slideIn(
-            creamBowlSprite, kCreamBowlPlace.home, kActiveOpacity, 0.5,
-            [this] {
-                hintIndex = 7;
-                HandAnimation();
-            },
-            kEndlessRounds);
-        treatment::slideIn(honeyBowlSprite, kHoneyBowlPlace.home, kWaitingOpacity, 0.5, {}, std::nullopt);
+        changePair({kFlowerBowl, kSoap}, {kCream, kHoney}, 7, 0.5, kEndlessRounds);
         break;
     case 12:
-        treatment::slideOut(creamBowlSprite, kCreamBowlPlace.out);
-        treatment::slideOut(honeyBowlSprite, kHoneyBowlPlace.out);
+        for (int tool : {kCream, kHoney})
+            treatment::slideOut(propSprite(tool), propPlace(tool).out);
         // From the tap hint's show on, a touch takes the slices off.
         frame.hintHand.tapHint(kTapHintPoint, [this] {
             for (Sprite* slice : eyeSliceSprites) {
@@ -886,7 +880,7 @@ void BathSpaView::soapMove() {
             ++doneCount;
             if (doneCount >= kRubThreshold) soapEnd();
         },
-        [this](int) { kSoapRub.tryPlay(tubSprite); });
+        [this](int) { treatment::kSoapRubSound.tryPlay(tubSprite); });
 }
 
 void BathSpaView::soapEnd() {
@@ -963,7 +957,7 @@ void BathSpaView::showerEnd() {
 
 void BathSpaView::towelMove() {
     if (treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(soapDirtSprite)))
-        kTowelRub.tryPlay(colliderSprite);
+        treatment::kTowelRubSound.tryPlay(colliderSprite);
     treatment::towelRule(frame.cells.dropCells(), treatment::boxOf(towelSprite), 10, [this](int) {
         ++doneCount;
         if (doneCount >= kRubThreshold) towelEnd();
@@ -1007,7 +1001,8 @@ void BathSpaView::towelEnd() {
 void BathSpaView::paintMove(int tool) {
     const Rect collider = frame.colliderBox();
     Sprite* mask = tool == kHoney ? honeyMaskSprite : creamMaskSprite;
-    if (treatment::boxesMeet(collider, treatment::boxOf(mask))) kCreamRub.tryPlay(colliderSprite);
+    if (treatment::boxesMeet(collider, treatment::boxOf(mask)))
+        treatment::kCreamRubSound.tryPlay(colliderSprite);
     frame.snapshot.stroke(touchPoint, tool == kHoney ? kHoneyOffset : Vec2{0, 0});
     treatment::markerRule(frame.cells.dropCells(), collider, [this](int) { ++doneCount; });
     if (doneCount >= kPaintThreshold) paintEnd(tool);

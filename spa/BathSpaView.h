@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "engine/base/Color.h"
@@ -140,6 +141,13 @@ class BathSpaView : public eng::Layer {
     void moveHeld(int tool);
     void releaseHeld(int tool);
     eng::Sprite* heldSprite(int tool) const;
+    eng::Sprite* propSprite(int tool) const;
+
+    // A prop pair by tool id: the one due first and the one that waits.
+    struct PropPair {
+        int due = kNothing, waiting = kNothing;
+    };
+    void changePair(PropPair leaving, PropPair coming, int hint, double delay, std::optional<unsigned> pulse);
 
     // Steps.
     void sliceMove(int slice);

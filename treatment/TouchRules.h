@@ -95,6 +95,12 @@ struct RubSound {
     bool tryPlay(eng::Sprite* collider) const;
 };
 
+// The throttles the treatment scenes share: the soap's, the towel's and a
+// cream or mask brush's.
+inline const RubSound kSoapRubSound{"soap rub.mp3", 254, 0.5, 0};
+inline const RubSound kTowelRubSound{"towel rub.mp3", 150, 0.79, 0};
+inline const RubSound kCreamRubSound{"cream.mp3", 254, 1.02, 0.1};
+
 // How a held tool follows the finger.
 struct HoldParams {
     // Upper bound of the touch point's y while held (none: follows freely).

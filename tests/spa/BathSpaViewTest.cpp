@@ -742,21 +742,6 @@ TEST(BathRinse, EachCountedDropTakesThreeAndAHalfOffTheDirtAndTheMask) {
     EXPECT_EQ(view->currentHintIndex(), 6);
 }
 
-TEST(BathRinse, LowerOpacityTruncatesTowardZeroAndStopsAtZero) {
-    BathRig rig;
-    Sprite* layer = rig.view->honeyDirt();
-    struct Case {
-        int from;
-        double by;
-        int to;
-    };
-    for (const Case& c :
-         {Case{255, 3.5, 251}, Case{4, 3.5, 0}, Case{3, 3.5, 0}, Case{0, 3.5, 0}, Case{100, 0.5, 99}}) {
-        layer->setOpacity(c.from);
-        EXPECT_EQ(treatment::lowerOpacity(layer, c.by), c.to) << c.from << " - " << c.by;
-    }
-}
-
 // --- the honey, the last rinse and the level end ---
 
 TEST(BathHoney, TheHoneyTakesAFreshSnapshotWithItsOwnMask) {

@@ -126,8 +126,9 @@ bool HairSpaPlayer::playStep() {
     case 0:
         return tapWhenArmed(view->hair()) && waitForStepAfter(step);
     case 1:
+        // The pieces still on the hair.
         for (int k = 1; k <= HairSpaView::kDirtCount; ++k)
-            if (!binPiece(k)) return false;
+            if (view->dirtPiece(k)->isVisible() && !binPiece(k)) return false;
         return waitForStepAfter(step);
     case 2:
         return tapWhenArmed(view->tapHit()) && waitForStepAfter(step);

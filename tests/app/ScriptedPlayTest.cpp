@@ -17,11 +17,13 @@
 #include "navigation/SettingPanel.h"
 #include "spa/BackSpaView.h"
 #include "spa/BathSpaView.h"
+#include "spa/HairSpaView.h"
 #include "spa/SpaView.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/shell/GameTestKit.h"
 #include "tests/spa/BackSpaPlayer.h"
 #include "tests/spa/BathPlayer.h"
+#include "tests/spa/HairSpaPlayer.h"
 #include "tests/spa/SpaPlayer.h"
 
 namespace {
@@ -65,6 +67,13 @@ SettingPanel* playBath(testsupport::GameHarness& h) {
     if (!view) return nullptr;
     spatest::BathPlayer player(h, view);
     return player.playToEnd() ? view->panel() : nullptr;
+}
+
+SettingPanel* playHairSpa(testsupport::GameHarness& h) {
+    HairSpaView* view = spatest::openHairSpaFromTitle(h);
+    if (!view) return nullptr;
+    spatest::HairSpaPlayer player(h, view);
+    return player.playTo(HairSpaView::kLastStep) ? view->panel() : nullptr;
 }
 
 SettingPanel* playBackSpa(testsupport::GameHarness& h) {
@@ -138,6 +147,20 @@ TEST(ScriptedPlay, TheProgramReplaysAPlayedBathFrameForFrame) {
                    R"(^\S+ store set IsViewDone_1 true$)",
                    R"(^\S+ effect play Kids Cheering Sound Effect\.mp3 )", R"(^\S+ scene LodingScreen$)",
                    R"(^\S+ scene HairSpaView$)"});
+}
+
+TEST(ScriptedPlay, TheProgramReplaysAPlayedHairSpaFrameForFrame) {
+    PlayedRun played;
+    playInProcess(played, playHairSpa, "SpaView");
+    if (HasFatalFailure()) return;
+    replayMatches(played, "hair_spa",
+                  {R"(^\S+ scene HairSpaView$)", R"(^\S+ effect play put in dust bin\.mp3 )",
+                   R"(^\S+ effect play pouring_juice\.mp3 loop=1 )", R"(^\S+ effect play drop1\.mp3 )",
+                   R"(^\S+ effect play Shower\.mp3 loop=1 )", R"(^\S+ effect play germ 2\.mp3 )",
+                   R"(^\S+ effect play comb\.mp3 )", R"(^\S+ effect play Dryer\.mp3 loop=1 )",
+                   R"(^\S+ effect play spa_spray\.mp3 )", R"(^\S+ store set IsViewDone_2 true$)",
+                   R"(^\S+ effect play Kids Cheering Sound Effect\.mp3 )", R"(^\S+ scene LodingScreen$)",
+                   R"(^\S+ scene SpaView$)"});
 }
 
 TEST(ScriptedPlay, TheProgramReplaysAPlayedBackSpaFrameForFrame) {

@@ -95,6 +95,22 @@ class DecorationFrame {
     eng::ParticleSystem* buildStarParticle();
     eng::EventListenerTouchOneByOne* bindTouches(OneByOneHandlers handlers);
     eng::EventListenerTouchAllAtOnce* bindTouches(AllAtOnceHandlers handlers);
+    // The scene's operations as the frame's hooks: ThumbEnteryEffect at the
+    // end of a pick, applyItem(c, i) in the selection sequence and
+    // ItemComplateChack at its end.
+    template <class Scene> void bindOperations(Scene* scene) {
+        onThumbEntry = [scene] { scene->ThumbEnteryEffect(); };
+        onApply = [scene](int c, int i) { scene->applyItem(c, i); };
+        onCheck = [scene] { scene->ItemComplateChack(); };
+    }
+    // The scene's onTouchBegan, onTouchMoved and onTouchEnded on a one-by-one listener.
+    template <class Scene> eng::EventListenerTouchOneByOne* bindTouchHandlers(Scene* scene) {
+        return bindTouches(OneByOneHandlers{
+            [scene](eng::Touch* t, eng::Event* e) { return scene->onTouchBegan(t, e); },
+            [scene](eng::Touch* t, eng::Event* e) { scene->onTouchMoved(t, e); },
+            [scene](eng::Touch* t, eng::Event* e) { scene->onTouchEnded(t, e); },
+        });
+    }
 
     // What the scene adds to the common steps.
     // Called at the end of a pick's thumb squash: the scene's ThumbEnteryEffect.

@@ -63,9 +63,9 @@ struct RowLayout {
 struct DecorationParams {
     // C, and N per category (index 1..C; index 0 unused).
     int categories = 0;
-    std::vector<int> itemCounts;
+    std::vector<int> itemCounts = {};
 
-    std::string backgroundPicture;
+    std::string backgroundPicture = {};
     eng::Vec2 backgroundPosition{320, 568};
     double startLock = 1.2;
 
@@ -89,7 +89,7 @@ struct DecorationParams {
     ItemScan itemScan = ItemScan::EveryHit;
     double itemLock = 0.7;
     // Categories whose item lock differs.
-    std::map<int, double> itemLockByCategory;
+    std::map<int, double> itemLockByCategory = {};
     std::string itemSound = "Other button.mp3";
     double selectionScaleTime = 0.2;
     eng::Color3B selectionPulseColor{69, 151, 27};

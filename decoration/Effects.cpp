@@ -63,13 +63,14 @@ ProgressTimer* barWipe(Node* parent, const WipeParams& wipe, std::function<void(
     bar->setMidpoint(wipe.midpoint);
     bar->setBarChangeRate(wipe.rate);
     bar->setPercentage(0);
+    bar->setColor(wipe.color);
     bar->setPosition(wipe.position);
     parent->addChild(bar, wipe.z);
-    if (then)
-        bar->runAction(Sequence::create(ProgressTo::create(wipe.time, 100), RemoveSelf::create(),
-                                        CallFunc::create(std::move(then))));
-    else
-        bar->runAction(Sequence::create(ProgressTo::create(wipe.time, 100), RemoveSelf::create()));
+    FiniteTimeAction* grow = ProgressTo::create(wipe.time, 100);
+    if (wipe.atStart) grow = Spawn::create(grow, CallFunc::create(wipe.atStart));
+    bar->runAction(Sequence::create(grow, RemoveSelf::create(), CallFunc::create([then = std::move(then)] {
+                                        if (then) then();
+                                    })));
     return bar;
 }
 

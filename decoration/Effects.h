@@ -54,10 +54,15 @@ struct WipeParams {
     eng::Vec2 rate;
     int z = 0;
     double time = 0.5;
+    // The picture's tint (white: none).
+    eng::Color3B color{255, 255, 255};
+    // Runs as the bar starts to grow (a sound that lasts the wipe, say).
+    std::function<void()> atStart;
 };
 
 // A bar progress timer over a new sprite of the picture, added to `parent`;
-// it grows to 100 % in the wipe's time, removes itself, then runs `then`.
+// it grows to 100 % in the wipe's time (with atStart at its beginning),
+// removes itself, then runs `then`.
 eng::ProgressTimer* barWipe(eng::Node* parent, const WipeParams& wipe, std::function<void()> then = {});
 
 // Starts a stopped particle system again from its beginning (null: nothing).

@@ -68,46 +68,39 @@ constexpr float kPanelX = 320, kPanelOffY = -580, kThumbPanelY = 80, kItemPanelY
 DennerView::DennerView() : frame(frameParams()) {}
 
 decoration::DecorationParams DennerView::frameParams() {
-    decoration::DecorationParams p;
-    p.categories = kCategories;
-    p.itemCounts = decoration::sameItemCounts(kCategories, kItems);
-    p.backgroundPicture = "DennerViewMainItem_9_0.png";
-    p.startLock = 1.2;
-    p.thumbPulse = true;
-    p.itemScan = decoration::ItemScan::EveryHit;
-    p.itemLock = 0.9;
-    p.itemSound = "Other button.mp3";
-    p.selectionScaleTime = 0.2;
-    p.checkDelay = 0.7;
-    p.doneTest = decoration::DoneTest::TagIsZero;
-    p.ownCheer = true;
-    return p;
+    // The rest (start lock 1.2 s, every hit of an item scan, the done node's
+    // tag 0) as the frame's defaults.
+    return {.categories = kCategories,
+            .itemCounts = decoration::sameItemCounts(kCategories, kItems),
+            .backgroundPicture = "DennerViewMainItem_9_0.png",
+            .thumbPulse = true,
+            .itemLock = 0.9,
+            .itemSound = "Other button.mp3",
+            .selectionScaleTime = 0.2,
+            .checkDelay = 0.7,
+            .ownCheer = true};
 }
 
 decoration::RowLayout DennerView::stripLayout() {
-    decoration::RowLayout l;
-    l.horizontal = true;
-    l.first = 60;
-    l.gap = 20;
-    l.acrossShift = -5;
-    l.viewInset = {25, 0};
-    l.position = {12.5f, 0};
-    return l;
+    return {.horizontal = true,
+            .first = 60,
+            .gap = 20,
+            .acrossShift = -5,
+            .viewInset = {25, 0},
+            .position = {12.5f, 0}};
 }
 
 decoration::RowLayout DennerView::listLayout() {
-    decoration::RowLayout l;
-    l.horizontal = true;
-    l.first = 70;
     // Items follow each other by their height with no gap; the row is 10
     // longer than the items.
-    l.gap = 0;
-    l.stepAcross = true;
-    l.extra = 10;
-    l.acrossShift = -5;
-    l.viewInset = {30, 0};
-    l.position = {15, 0};
-    return l;
+    return {.horizontal = true,
+            .first = 70,
+            .gap = 0,
+            .stepAcross = true,
+            .extra = 10,
+            .acrossShift = -5,
+            .viewInset = {30, 0},
+            .position = {15, 0}};
 }
 
 Vec2 DennerView::flamePoint(int item) {
@@ -215,15 +208,8 @@ bool DennerView::init() {
     }
 
     frame.setDoneNode(boySprite);
-    frame.onThumbEntry = [this] { ThumbEnteryEffect(); };
-    frame.onApply = [this](int c, int i) { applyItem(c, i); };
-    frame.onCheck = [this] { ItemComplateChack(); };
-
-    frame.bindTouches(decoration::OneByOneHandlers{
-        [this](Touch* t, Event* e) { return onTouchBegan(t, e); },
-        [this](Touch* t, Event* e) { onTouchMoved(t, e); },
-        [this](Touch* t, Event* e) { onTouchEnded(t, e); },
-    });
+    frame.bindOperations(this);
+    frame.bindTouchHandlers(this);
     return true;
 }
 

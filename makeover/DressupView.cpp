@@ -46,30 +46,20 @@ constexpr float kPanelOffX = 1375, kPanelShownX = 568, kPanelY = 555;
 DressupView::DressupView() : frame(frameParams()) {}
 
 decoration::DecorationParams DressupView::frameParams() {
-    decoration::DecorationParams p;
-    p.categories = kCategories;
-    p.itemCounts = decoration::sameItemCounts(kCategories, kItems);
-    p.backgroundPicture = "DressupViewBg.png";
-    p.startLock = 1.2;
-    p.thumbPulse = true;
-    p.itemScan = decoration::ItemScan::EveryHit;
-    p.itemLock = 0.7;
-    p.itemSound = "Other button.mp3";
-    p.selectionScaleTime = 0.2;
-    p.checkDelay = 0.5;
-    p.doneTest = decoration::DoneTest::TagIsZero;
-    p.ownCheer = false;
-    return p;
+    // The rest (start lock 1.2 s, every hit of an item scan, the done node's
+    // tag 0, no cheer of its own) as the frame's defaults.
+    return {.categories = kCategories,
+            .itemCounts = decoration::sameItemCounts(kCategories, kItems),
+            .backgroundPicture = "DressupViewBg.png",
+            .thumbPulse = true,
+            .itemLock = 0.7,
+            .itemSound = "Other button.mp3",
+            .selectionScaleTime = 0.2,
+            .checkDelay = 0.5};
 }
 
 decoration::RowLayout DressupView::listLayout() {
-    decoration::RowLayout l;
-    l.horizontal = false;
-    l.first = 70;
-    l.gap = 20;
-    l.viewInset = {0, 25};
-    l.position = {0, 12.5f};
-    return l;
+    return {.horizontal = false, .first = 70, .gap = 20, .viewInset = {0, 25}, .position = {0, 12.5f}};
 }
 
 Scene* DressupView::createScene() {
@@ -161,15 +151,8 @@ bool DressupView::init() {
     frame.buildStarParticle();
 
     frame.setDoneNode(bodySprite);
-    frame.onThumbEntry = [this] { ThumbEnteryEffect(); };
-    frame.onApply = [this](int c, int i) { applyItem(c, i); };
-    frame.onCheck = [this] { ItemComplateChack(); };
-
-    frame.bindTouches(decoration::OneByOneHandlers{
-        [this](Touch* t, Event* e) { return onTouchBegan(t, e); },
-        [this](Touch* t, Event* e) { onTouchMoved(t, e); },
-        [this](Touch* t, Event* e) { onTouchEnded(t, e); },
-    });
+    frame.bindOperations(this);
+    frame.bindTouchHandlers(this);
     return true;
 }
 

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "decoration/DecorationFrame.h"
+#include "decoration/Effects.h"
 #include "engine/particle/ParticleSystem.h"
+#include "engine/progress/ProgressTimer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scrollview/ScrollView.h"
 #include "navigation/ActivityScene.h"
@@ -273,6 +275,35 @@ TEST(DecorationFrame, WithoutAPanelTheLevelEndsAndTheStarStopFindsNothingToStop)
     EXPECT_EQ(star->getNumberOfRunningActions(), 0u);
     ASSERT_TRUE(p.choose(2));
     EXPECT_EQ(p.f().currentItem, 2);
+}
+
+TEST(DecorationFrame, ABarWipeGrowsItsTintedPictureAndHandsOverWhenWhole) {
+    Probe p;
+    int started = 0, finished = 0;
+    decoration::WipeParams wipe;
+    wipe.picture = "DressupMainItem_1_4.png";
+    wipe.position = {200, 500};
+    wipe.midpoint = {0, 0};
+    wipe.rate = {0, 1};
+    wipe.z = 3;
+    wipe.time = 1.0;
+    wipe.color = {252, 0, 20};
+    wipe.atStart = [&] { ++started; };
+    eng::ProgressTimer* bar = decoration::barWipe(p.f().content(), wipe, [&] { ++finished; });
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->getParent(), p.f().content());
+    EXPECT_EQ(bar->getLocalZOrder(), 3);
+    EXPECT_EQ(bar->getSprite()->getColor(), (eng::Color3B{252, 0, 20}));
+    EXPECT_EQ(bar->getPercentage(), 0);
+    p.h().frames(1);
+    EXPECT_EQ(started, 1);
+    p.h().advance(0.5);
+    EXPECT_NEAR(bar->getPercentage(), 50, 3);
+    EXPECT_EQ(finished, 0);
+    p.h().advance(0.55);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(p.h().findByType<eng::ProgressTimer>(p.f().content()), nullptr);
 }
 
 } // namespace

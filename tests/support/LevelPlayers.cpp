@@ -5,6 +5,7 @@
 #include "engine/scene/Sprite.h"
 #include "navigation/SettingPanel.h"
 #include "tests/footcare/PadicurePlayer.h"
+#include "tests/makeover/MakeoverPlayers.h"
 #include "tests/shell/GameTestKit.h"
 #include "tests/spa/BackSpaPlayer.h"
 #include "tests/spa/BathPlayer.h"
@@ -50,6 +51,11 @@ const std::map<int, LevelPlayer>& players() {
          })},
         {7, player<BackSpaView>(
                 [](GameHarness& g, BackSpaView* v) { return spatest::BackSpaPlayer(g, v).playTo(11); })},
+        {10, player<DressupView>([](GameHarness& g, DressupView* v) {
+             return makeovertest::DressupPlayer(g, v).playToEnd();
+         })},
+        {11, player<DennerView>(
+                 [](GameHarness& g, DennerView* v) { return makeovertest::DennerPlayer(g, v).playToEnd(); })},
     };
     return table;
 }

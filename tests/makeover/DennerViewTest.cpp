@@ -252,4 +252,25 @@ TEST(Denner, ATapOnTheSharedEdgeOfTwoItemsChoosesBothAndTheLaterStays) {
     EXPECT_NE(d.frame.item(6, 2)->getActionByTag(decoration::kSelectionPulseTag), nullptr);
 }
 
+TEST(Denner, WhileTheQuitPopupIsOpenTouchesAreIgnored) {
+    Denner d;
+    d.open(2);
+    // Home on the unfinished level opens the quit popup.
+    SettingPanel* panel = d.frame.panel();
+    ASSERT_NE(panel, nullptr);
+    d.player.bot.tap(paneltest::settingsButton(d.game, panel));
+    d.h().advance(1.0);
+    d.player.bot.tap(paneltest::homeButton(d.game, panel));
+    ASSERT_TRUE(IsQuitBool);
+    d.h().advance(0.5);
+    const size_t mark = d.h().mark();
+    d.player.bot.tap(d.frame.item(2, 3));
+    ASSERT_TRUE(d.player.bot.scrollIntoView(d.view->strip(), d.frame.thumb(4)));
+    d.player.bot.tap(d.frame.thumb(4));
+    EXPECT_EQ(d.frame.currentCategory, 2);
+    EXPECT_EQ(d.frame.currentItem, 0);
+    EXPECT_EQ(d.h().count("effect", "play Other button.mp3", mark), 0u);
+    EXPECT_EQ(d.h().count("effect", "play BtnSound_10.mp3", mark), 0u);
+}
+
 } // namespace

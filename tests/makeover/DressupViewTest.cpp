@@ -270,6 +270,8 @@ TEST(Dressup, AnItemDressesTheDollAfterItsSelectionAndLocksInputFor0_7s) {
     EXPECT_EQ(d.h().count("effect", "play Other button.mp3", mark), 0u);
     ASSERT_TRUE(d.player.pick(1));
     ASSERT_TRUE(d.player.pick(4));
+    // The chosen item's pulse ran on while its list was hidden.
+    EXPECT_NE(f.item(4, 4)->getActionByTag(decoration::kSelectionPulseTag), nullptr);
     ASSERT_TRUE(d.player.choose(4));
     EXPECT_EQ(d.h().count("effect", "play Other button.mp3", mark), 1u);
 }

@@ -344,7 +344,11 @@ Vec2 Node::convertToWorldSpaceAR(Vec2 local) const {
 }
 
 Rect Node::getBoundingBox() const {
-    return nodeToParentTransform().apply(Rect(0, 0, size_.width, size_.height));
+    if (!boxValid_) {
+        box_ = nodeToParentTransform().apply(Rect(0, 0, size_.width, size_.height));
+        boxValid_ = true;
+    }
+    return box_;
 }
 
 Rect Node::getWorldBoundingBox() const {

@@ -189,8 +189,8 @@ class Node : public Ref {
     void unscheduleUpdate();
     virtual void update(float /*dt*/) {}
 
-    // Transforms. The node's own transform is kept until a setter of its
-    // position, anchor, size, scale or rotation changes it.
+    // Transforms. The node's own transform and bounding box are kept until a
+    // setter of its position, anchor, size, scale or rotation changes them.
     AffineTransform nodeToParentTransform() const;
     AffineTransform nodeToWorldTransform() const;
     Vec2 convertToNodeSpace(Vec2 world) const;
@@ -215,7 +215,7 @@ class Node : public Ref {
     bool canAdopt(const Node* child) const;
     void insertChild(Node* child, int localZ);
     void detachChild(Node* child, bool cleanup);
-    void transformChanged() { transformValid_ = false; }
+    void transformChanged() { transformValid_ = boxValid_ = false; }
 
     Vec2 position_;
     Vec2 anchor_;
@@ -234,8 +234,9 @@ class Node : public Ref {
     Node* parent_ = nullptr;
     std::vector<Node*> children_;
     bool running_ = false;
-    mutable bool transformValid_ = false;
+    mutable bool transformValid_ = false, boxValid_ = false;
     mutable AffineTransform transform_;
+    mutable Rect box_;
 };
 
 } // namespace eng

@@ -377,9 +377,9 @@ void GlRenderer::applyPending(RenderTexture& rt) {
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
-Image GlRenderer::readPixels(const Target& target) {
+Image GlRenderer::readPixels(const Target& target, bool window) {
     Image img;
-    if (!target.fbo) return img;
+    if (!target.fbo && !window) return img;
     GlApi& gl = *gl_;
     img.width = target.width;
     img.height = target.height;
@@ -614,22 +614,28 @@ void GlRenderer::drawFrame(Scene* running, Scene* outgoing, float fade, Color3B 
     for (RenderTexture* rt : builder_.renderTextures())
         applyPending(*rt);
 
+    // Straight into the window when it is the frame's own size.
+    const bool straight = !keepNext_ && windowWidth_ == fw && windowHeight_ == fh && windowTakesFrames();
+    keepNext_ = false;
+    straight_ = straight;
+    const Target target = straight ? Target{0, 0, 0, fw, fh} : frame_;
     GlApi& gl = *gl_;
-    gl.BindFramebuffer(GL_FRAMEBUFFER, frame_.fbo);
-    gl.Viewport(0, 0, frame_.width, frame_.height);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    gl.Viewport(0, 0, target.width, target.height);
     gl.Disable(GL_SCISSOR_TEST);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.StencilMask(0xFF);
     gl.ClearColor(0, 0, 0, 1);
     gl.ClearStencil(0);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    execute(builder_.list(), frame_, sx, sy, ox, oy);
+    execute(builder_.list(), target, sx, sy, ox, oy);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     evictText();
 }
 
 Image GlRenderer::readFrame() {
-    Image img = readPixels(frame_);
+    Image img =
+        straight_ ? readPixels(Target{0, 0, 0, frame_.width, frame_.height}, true) : readPixels(frame_);
     for (size_t i = 3; i < img.pixels.size(); i += 4)
         img.pixels[i] = 255;
     return img;
@@ -642,7 +648,33 @@ Rect GlRenderer::fitRect(Size frame, Size window) {
     return Rect((window.width - w) / 2, (window.height - h) / 2, w, h);
 }
 
+void GlRenderer::setWindowSize(int width, int height) {
+    windowWidth_ = std::max(0, width);
+    windowHeight_ = std::max(0, height);
+}
+
+bool GlRenderer::windowTakesFrames() {
+    if (windowFits_) return *windowFits_;
+    GlApi& gl = *gl_;
+    while (gl.GetError() != GL_NO_ERROR) {
+    }
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    auto get = [&](GLenum what) {
+        GLint v = -1;
+        gl.GetIntegerv(what, &v);
+        return v;
+    };
+    const bool colour =
+        get(GL_RED_BITS) == 8 && get(GL_GREEN_BITS) == 8 && get(GL_BLUE_BITS) == 8 && get(GL_ALPHA_BITS) == 8;
+    const bool fits = colour && get(GL_STENCIL_BITS) >= 8 && get(GL_SAMPLE_BUFFERS) == 0;
+    windowFits_ = fits && gl.GetError() == GL_NO_ERROR;
+    return *windowFits_;
+}
+
 void GlRenderer::present(int width, int height) {
+    // A frame drawn straight into the window is there already. (Should the
+    // window have changed size since, the next frame puts it right.)
+    if (straight_) return;
     GlApi& gl = *gl_;
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
     gl.Viewport(0, 0, width, height);

@@ -47,6 +47,24 @@ class GlRenderer : public Renderer, private TextProvider {
     // pixels, scaled to fit with black bars.
     void present(int width, int height);
 
+    // The window's own (default) framebuffer, `width` by `height` pixels
+    // (0 x 0, the default: none). A frame of exactly that size is then drawn
+    // straight into it, with no second pass to show it, when that framebuffer
+    // holds what the offscreen frame holds (8-bit colour and alpha, a
+    // stencil, no multisampling); present() then has nothing left to do, and
+    // readFrame() reads the back buffer. A frame scaled into the window is
+    // drawn offscreen as before. The driver may round blends into its window
+    // apart from its textures (Mesa's software GL does, by one level in a few
+    // pixels), so the window does not ask for this.
+    void setWindowSize(int width, int height);
+    // Draws the next frame offscreen in any case: a screenshot is due, or the
+    // frame must stay to be shown again.
+    void keepNextFrame() { keepNext_ = true; }
+    // Whether the last frame went straight into the window.
+    bool drewStraight() const { return straight_; }
+    // Whether the window's framebuffer can take frames straight.
+    bool windowTakesFrames();
+
     // Where a frame of `frame` pixels lands in a window of `window` pixels
     // when scaled to fit keeping its aspect (origin top-left).
     static Rect fitRect(Size frame, Size window);
@@ -83,7 +101,8 @@ class GlRenderer : public Renderer, private TextProvider {
     GLuint textureFor(const TextureRef& ref);
     GLuint pictureTexture(const Texture* texture);
     std::optional<Target> targetFor(RenderTexture& texture);
-    Image readPixels(const Target& target);
+    // Reads `target`; the default framebuffer when `window`.
+    Image readPixels(const Target& target, bool window = false);
     void execute(const DrawList& list, const Target& target, float sx, float sy, float ox, float oy);
     void applyBlend(BlendFunc blend);
     // Fills the vertex buffer and points the shader's attributes into it.
@@ -105,6 +124,9 @@ class GlRenderer : public Renderer, private TextProvider {
     uint64_t frameNumber_ = 0;
     std::unordered_map<std::string, TextEntry> texts_;
     BlendFunc currentBlend_{0xFFFFFFFFu, 0xFFFFFFFFu};
+    int windowWidth_ = 0, windowHeight_ = 0;
+    std::optional<bool> windowFits_; // asked of the context once
+    bool keepNext_ = false, straight_ = false;
 };
 
 } // namespace eng

@@ -103,4 +103,29 @@ void InputMapper::cancelAll() {
     lastFinger_.clear();
 }
 
+MoveMerger::MoveMerger(Sink sink) : sink_(std::move(sink)) {
+    if (!sink_)
+        sink_ = [](TouchPhase phase, int id, Vec2 p) { Director::getInstance()->queueTouch(phase, id, p); };
+}
+
+void MoveMerger::add(TouchPhase phase, int id, Vec2 point) {
+    if (phase == TouchPhase::Moved) {
+        for (size_t i = movesFrom_; i < held_.size(); ++i)
+            if (held_[i].id == id) {
+                held_[i].point = point;
+                return;
+            }
+    }
+    held_.push_back({phase, id, point});
+    if (phase != TouchPhase::Moved) movesFrom_ = held_.size();
+}
+
+void MoveMerger::flush() {
+    std::vector<Held> out;
+    out.swap(held_);
+    movesFrom_ = 0;
+    for (const Held& h : out)
+        sink_(h.phase, h.id, h.point);
+}
+
 } // namespace eng

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "engine/base/Geometry.h"
 #include "engine/event/Event.h"
@@ -63,6 +64,35 @@ class InputMapper {
     Vec2 lastMouse_;
     std::map<int64_t, int> fingers_;     // finger -> touch id
     std::map<int64_t, Vec2> lastFinger_; // in frame pixels
+};
+
+// Touches held from the window's events until the next frame, so that a
+// frame gets one move per touch however many the mouse or a finger sent: a
+// move merges into the touch's earlier move (which then carries the latest
+// point) as long as no touch has begun or ended in between. Begins, ends and
+// cancels, and the order of everything around them, are never changed.
+class MoveMerger {
+  public:
+    using Sink = InputMapper::Sink;
+    // The sink receives the touches at flush(); the default one queues them
+    // on the director.
+    explicit MoveMerger(Sink sink = {});
+
+    // Takes a touch (an InputMapper's sink).
+    void add(TouchPhase phase, int id, Vec2 framePixel);
+    // Hands every touch held on, in order.
+    void flush();
+    size_t held() const { return held_.size(); }
+
+  private:
+    struct Held {
+        TouchPhase phase;
+        int id;
+        Vec2 point;
+    };
+    Sink sink_;
+    std::vector<Held> held_;
+    size_t movesFrom_ = 0; // where the moves since the last begin or end start
 };
 
 } // namespace eng

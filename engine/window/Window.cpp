@@ -182,7 +182,9 @@ int runWindowed(const RunnerOptions& baseOptions, const ApplicationFactory& fact
         std::sort(dumps.begin(), dumps.end());
         size_t nextShot = 0, nextDump = 0;
 
-        InputMapper input;
+        // Touches wait for the next frame there, their moves merged.
+        MoveMerger touches;
+        InputMapper input([&touches](TouchPhase phase, int id, Vec2 p) { touches.add(phase, id, p); });
         using Clock = std::chrono::steady_clock;
         const Clock::time_point start = Clock::now();
         auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
@@ -247,8 +249,10 @@ int runWindowed(const RunnerOptions& baseOptions, const ApplicationFactory& fact
                 case SDL_KEYDOWN:
                 case SDL_KEYUP:
                     if (!e.key.repeat &&
-                        (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
+                        (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)) {
+                        touches.flush(); // the touches before it stay before it
                         director->queueKey(KeyCode::Back, e.type == SDL_KEYDOWN);
+                    }
                     break;
                 default:
                     break;
@@ -258,6 +262,7 @@ int runWindowed(const RunnerOptions& baseOptions, const ApplicationFactory& fact
 
             double now = seconds();
             if (!director->isAnimating()) {
+                touches.flush(); // input waits in the director's queue
                 // In the background nothing moves: keep the last frame up.
                 show();
                 SDL_WaitEventTimeout(nullptr, 50);
@@ -270,6 +275,7 @@ int runWindowed(const RunnerOptions& baseOptions, const ApplicationFactory& fact
             }
             double interval = director->getAnimationInterval();
             if (!(interval > 0) || !std::isfinite(interval)) interval = 1.0 / 60;
+            touches.flush();
             director->mainLoop(interval);
             pumpAudio();
             double t = director->totalTime();

@@ -4,11 +4,15 @@
 // The window: the game draws into an offscreen frame of exactly the frame
 // size it was given (--frame WxH), so its coordinates never change; the
 // window shows that frame scaled down to fit the screen (and, when resized,
-// scaled to fit with black bars). Its close button ends the program; losing
+// scaled to fit with black bars). The frame is not drawn straight into the
+// window even when the window is its size: on Mesa's software GL that gives
+// a few pixels one level apart from the offscreen frame (see
+// GlRenderer::setWindowSize), and the pictures must stay the same. Its close button ends the program; losing
 // and regaining focus call the application's background and foreground
 // handlers; Escape (and a device's back key) is the back key, pressed and
 // released. The mouse is touch 0, fingers are touches of their own, all in
-// frame pixels.
+// frame pixels; a frame gets one move per touch (the latest point) between
+// begins and ends (see MoveMerger).
 //
 // The frame loop runs in real time: one Director::mainLoop(interval) every
 // animation interval (the director's own), picking up from the present

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
 #include <vector>
 
 #include "engine/render/GlRenderer.h"
@@ -126,6 +128,61 @@ TEST_F(InputMapperTest, LosingFocusCancelsEveryTouchThatIsDown) {
     input.fingerUp(5, {0.5f, 0.5f});
     EXPECT_TRUE(sent.empty());
 }
+
+// Touches held for a frame: what arrives, in order, for what the window sent.
+struct MergeCase {
+    const char* name;
+    std::vector<Sent> given, delivered;
+};
+
+constexpr TouchPhase B = TouchPhase::Began, M = TouchPhase::Moved, E = TouchPhase::Ended,
+                     C = TouchPhase::Cancelled;
+
+const MergeCase kMergeCases[] = {
+    {"a drag's moves become one at the last point",
+     {{B, 0, {1, 1}}, {M, 0, {2, 2}}, {M, 0, {3, 3}}, {M, 0, {4, 5}}, {E, 0, {4, 5}}},
+     {{B, 0, {1, 1}}, {M, 0, {4, 5}}, {E, 0, {4, 5}}}},
+    {"two fingers moving by turns keep their first turn's order",
+     {{M, 1, {1, 0}}, {M, 2, {2, 0}}, {M, 1, {3, 0}}, {M, 2, {4, 0}}, {M, 1, {5, 0}}},
+     {{M, 1, {5, 0}}, {M, 2, {4, 0}}}},
+    {"a begin of another finger keeps moves on either side apart",
+     {{M, 1, {1, 0}}, {B, 2, {9, 9}}, {M, 1, {2, 0}}, {M, 2, {8, 8}}, {M, 1, {3, 0}}},
+     {{M, 1, {1, 0}}, {B, 2, {9, 9}}, {M, 1, {3, 0}}, {M, 2, {8, 8}}}},
+    {"an end and a new touch of the same id stay two touches",
+     {{M, 0, {1, 0}}, {E, 0, {2, 0}}, {B, 0, {5, 5}}, {M, 0, {6, 6}}, {M, 0, {7, 7}}},
+     {{M, 0, {1, 0}}, {E, 0, {2, 0}}, {B, 0, {5, 5}}, {M, 0, {7, 7}}}},
+    {"cancels keep their place",
+     {{M, 1, {1, 0}}, {M, 1, {2, 0}}, {C, 1, {2, 0}}, {C, 2, {3, 3}}},
+     {{M, 1, {2, 0}}, {C, 1, {2, 0}}, {C, 2, {3, 3}}}},
+    {"begins and ends alone pass as they are",
+     {{B, 1, {1, 1}}, {B, 2, {2, 2}}, {E, 1, {1, 1}}, {E, 2, {2, 2}}},
+     {{B, 1, {1, 1}}, {B, 2, {2, 2}}, {E, 1, {1, 1}}, {E, 2, {2, 2}}}},
+};
+
+class MoveMergerTest : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(MoveMergerTest, AFrameGetsTheLatestMoveOfEachTouchAndEveryBeginAndEndInOrder) {
+    std::vector<Sent> out;
+    MoveMerger merger([&](TouchPhase p, int id, Vec2 at) { out.push_back({p, id, at}); });
+    for (const Sent& s : GetParam().given)
+        merger.add(s.phase, s.id, s.at);
+    EXPECT_TRUE(out.empty()); // nothing before the frame
+    merger.flush();
+    EXPECT_EQ(out, GetParam().delivered);
+    EXPECT_EQ(merger.held(), 0u);
+    // The next frame starts afresh: a move is not merged into one already sent.
+    out.clear();
+    merger.add(M, 1, {42, 42});
+    merger.flush();
+    EXPECT_EQ(out, (std::vector<Sent>{{M, 1, {42, 42}}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, MoveMergerTest, ::testing::ValuesIn(kMergeCases), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& c : n)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return n;
+});
 
 TEST(WindowSize, FramesShrinkToFitTheScreenAndNeverGrow) {
     struct Case {

@@ -15,8 +15,11 @@
 #include "engine/base/Trace.h"
 #include "engine/director/Director.h"
 #include "engine/event/EventDispatcher.h"
+#include "engine/render/GlRenderer.h"
 #include "engine/render/Image.h"
 #include "engine/scene/Layer.h"
+#include "engine/scene/Sprite.h"
+#include "engine/window/GlSurface.h"
 #include "engine/window/Window.h"
 #include "tests/engine/render/TestDisplay.h"
 
@@ -253,6 +256,156 @@ TEST(WindowLoop, FingersAreTouchesAndTheCloseButtonEndsTheRun) {
     EXPECT_NEAR(seen.touches[0].second.x, 320, 2);
     EXPECT_NEAR(seen.touches[0].second.y, 568, 2);
     EXPECT_EQ(seen.touches[1].first, TouchPhase::Ended);
+}
+
+// A window of the frame's own size can take the frame straight into its back
+// buffer: the same picture as the offscreen frame (a screenshot) but for the
+// driver's rounding, which on Mesa's software GL puts a few values one level
+// apart (so the window itself keeps drawing offscreen).
+TEST(WindowFrame, AFrameDrawnStraightIntoTheWindowIsTheOffscreenFrameUpToRounding) {
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "no display for a window";
+    Director::reset();
+    Director* d = Director::getInstance();
+    const Size frame{480, 800};
+    d->getOpenGLView()->setFrameSize(frame);
+    d->getOpenGLView()->setDesignResolutionSize(640, 1136, ResolutionPolicy::FixedWidth);
+    std::string why;
+    std::unique_ptr<GlSurface> surface =
+        GlSurface::openWindow("straight", frame, View::glContextAttrs(), false, true, &why);
+    std::unique_ptr<GlRenderer> made = surface ? GlRenderer::create(surface->loader(), &why) : nullptr;
+    if (!made) {
+        if (testDisplayPromised()) FAIL() << "no GL window on the test display: " << why;
+        GTEST_SKIP() << why;
+    }
+    ASSERT_EQ(surface->drawableSize(), frame);
+    GlRenderer* renderer = made.get();
+    d->setRenderer(std::move(made));
+
+    // Pictures that are not there (labelled boxes), turned, faded, erasing.
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B{30, 60, 90, 255}));
+    for (int i = 0; i < 12; ++i) {
+        auto* s = Sprite::create("StraightTest_" + std::to_string(i % 3) + ".png");
+        s->setPosition(60.0f + 45.0f * static_cast<float>(i), 200.0f + 60.0f * static_cast<float>(i % 5));
+        s->setRotation(static_cast<float>(i) * 17.0f);
+        s->setOpacity(120 + i * 10);
+        if (i % 4 == 3) s->setBlendFunc(BlendFunc::erase());
+        scene->addChild(s, i % 3);
+    }
+    d->runWithScene(scene);
+    d->mainLoop(0); // offscreen: no window size given
+    EXPECT_FALSE(renderer->drewStraight());
+    const Image offscreen = renderer->readFrame();
+
+    renderer->setWindowSize(480, 800);
+    if (!renderer->windowTakesFrames()) {
+        d->setRenderer(nullptr);
+        Director::reset();
+        if (testDisplayPromised()) FAIL() << "the test display's window cannot take frames straight";
+        GTEST_SKIP() << "this window's framebuffer cannot take frames straight";
+    }
+    d->mainLoop(0); // nothing moves: the same frame again
+    EXPECT_TRUE(renderer->drewStraight());
+    const Image straight = renderer->readFrame();
+    ASSERT_EQ(straight.width, offscreen.width);
+    ASSERT_EQ(straight.height, offscreen.height);
+    size_t apart = 0;
+    int most = 0;
+    for (size_t k = 0; k < straight.pixels.size(); ++k) {
+        int d = std::abs(straight.pixels[k] - offscreen.pixels[k]);
+        apart += d != 0;
+        most = std::max(most, d);
+    }
+    EXPECT_LE(most, 1) << "the straight frame is another picture";
+    EXPECT_LE(apart, straight.pixels.size() / 10000) << "the straight frame is another picture";
+    // Not a picture of nothing: the frame holds the layer's colour and the boxes.
+    EXPECT_EQ(offscreen.at(5, 5)[0], 30);
+    size_t boxes = 0;
+    for (int y = 0; y < offscreen.height; ++y)
+        for (int x = 0; x < offscreen.width; ++x)
+            boxes += offscreen.at(x, y)[0] != 30 || offscreen.at(x, y)[2] != 90;
+    EXPECT_GT(boxes, 10000u);
+
+    // A frame asked to be kept goes offscreen, the one after straight again;
+    // a window of another size gets every frame offscreen.
+    renderer->keepNextFrame();
+    d->mainLoop(0); // nothing moves: the same frame again
+    EXPECT_FALSE(renderer->drewStraight());
+    EXPECT_TRUE(renderer->readFrame().pixels == offscreen.pixels);
+    d->mainLoop(0); // nothing moves: the same frame again
+    EXPECT_TRUE(renderer->drewStraight());
+    renderer->setWindowSize(470, 800);
+    d->mainLoop(0); // nothing moves: the same frame again
+    EXPECT_FALSE(renderer->drewStraight());
+
+    d->setRenderer(nullptr);
+    Director::reset();
+}
+
+// Mouse moves within one frame reach the game as one move at the last point,
+// between the press and the release.
+class MergedMovesApp : public Application {
+  public:
+    explicit MergedMovesApp(Seen& seen) : seen_(seen) {}
+    bool applicationDidFinishLaunching() override {
+        Scene* scene = Scene::create();
+        scene->addChild(LayerColor::create(Color4B{200, 40, 10, 255}));
+        Layer* layer = listeningLayer(seen_, scene);
+        layer->scheduleOnce(
+            [this](float) {
+                int ww = 0, wh = 0;
+                SDL_GetWindowSize(SDL_GL_GetCurrentWindow(), &ww, &wh);
+                seen_.window = Size(static_cast<float>(ww), static_cast<float>(wh));
+                push(mouseButton(SDL_MOUSEBUTTONDOWN, ww / 2, wh / 2));
+                for (int k = 1; k <= 4; ++k)
+                    push(mouseMotion(ww / 2, wh / 2 - k * wh / 16));
+                push(mouseButton(SDL_MOUSEBUTTONUP, ww / 2, wh / 4));
+            },
+            0.1, "drag");
+        Director::getInstance()->runWithScene(scene);
+        return true;
+    }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+
+  private:
+    Seen& seen_;
+};
+
+TEST(WindowLoop, MovesWithinAFrameArriveAsOneAtTheLastPoint) {
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "no display for a window";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    fs::path shot = fs::temp_directory_path() / ("vestrimo-merged-" + std::to_string(::getpid()) + ".png");
+    Seen seen;
+    RunnerOptions options;
+    options.frame = {480, 800}; // fits the test display: the window is the frame's size
+    WindowOptions window;
+    window.hidden = true;
+    window.seconds = 0.5;
+    window.screenshots = {{0.3, shot.string()}};
+    int code = runWindowed(
+        options, [&] { return std::make_unique<MergedMovesApp>(seen); }, window);
+    if (code == 1 && seen.window.width == 0) {
+        if (testDisplayPromised()) FAIL() << "no GL window could be opened on the test display";
+        GTEST_SKIP() << "no GL window could be opened";
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(seen.window, (Size{480, 800}));
+    ASSERT_EQ(seen.touches.size(), 3u);
+    EXPECT_EQ(seen.touches[0].first, TouchPhase::Began);
+    EXPECT_EQ(seen.touches[1].first, TouchPhase::Moved);
+    EXPECT_EQ(seen.touches[2].first, TouchPhase::Ended);
+    // The last motion: a quarter of the frame's height above its middle.
+    const float designHeight = 800 * 640.0f / 480;
+    EXPECT_NEAR(seen.touches[1].second.y, designHeight * 3 / 4, 3);
+
+    Image png = readPng(shot.string());
+    std::error_code ec;
+    fs::remove(shot, ec);
+    ASSERT_EQ(png.width, 480);
+    ASSERT_EQ(png.height, 800);
+    const uint8_t* mid = png.at(240, 400);
+    EXPECT_EQ((std::vector<int>{mid[0], mid[1], mid[2]}), (std::vector<int>{200, 40, 10}));
 }
 
 } // namespace

@@ -5,10 +5,15 @@
 // The figure the goal is judged by is the CPU time of the whole process per
 // frame (the GL driver's threads included): `offscreen` is the frame drawn
 // offscreen and copied to the window in a second pass, `straight` the frame
-// drawn straight into the window's back buffer.
+// drawn straight into the window's back buffer. Where LÖVE is installed
+// (`love` on the PATH), BM_LoveFrame draws the same scene with it in the same
+// run (bench/love/main.lua) and reports its own CPU time per frame; every
+// benchmark here prints `cpu_ms_per_frame`, the process CPU time per frame.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <string>
@@ -71,8 +76,11 @@ void BM_WindowFrame(benchmark::State& state, bool straight) {
                              ") does not take frames straight")
                                 .c_str());
     } else {
+        std::clock_t cpu = std::clock();
         for (auto _ : state)
             frame();
+        state.counters["cpu_ms_per_frame"] = 1000.0 * static_cast<double>(std::clock() - cpu) /
+                                             CLOCKS_PER_SEC / static_cast<double>(state.iterations());
     }
     director->setRenderer(nullptr);
     eng::Director::reset();
@@ -86,6 +94,43 @@ BENCHMARK_CAPTURE(BM_WindowFrame, straight, true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// LÖVE on the same scene: its own figure, measured inside it over 300 frames.
+void BM_LoveFrame(benchmark::State& state) {
+    double cpu = 0, wall = 0;
+    for (auto _ : state) {
+        std::FILE* love = ::popen("SDL_AUDIODRIVER=dummy love '" VESTRIMO_LOVE_SCENE "' 2>/dev/null", "r");
+        if (!love) {
+            state.SkipWithError("love cannot be started");
+            break;
+        }
+        char line[256];
+        int w = 0, h = 0;
+        bool read = false;
+        while (std::fgets(line, sizeof line, love))
+            if (std::sscanf(line, "window %dx%d cpu_ms_per_frame %lf wall_ms_per_frame %lf", &w, &h, &cpu,
+                            &wall) == 4)
+                read = true;
+        ::pclose(love);
+        if (!read || w != kWidth || h != kHeight) {
+            state.SkipWithError("love did not report a frame of the scene at 1080x2340");
+            break;
+        }
+    }
+    state.counters["cpu_ms_per_frame"] = cpu;
+    state.counters["wall_ms_per_frame"] = wall;
+}
+
+bool haveLove() {
+    return std::system("command -v love >/dev/null 2>&1") == 0;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (haveLove()) benchmark::RegisterBenchmark("BM_LoveFrame", BM_LoveFrame)->Iterations(1)->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

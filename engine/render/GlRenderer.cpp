@@ -648,6 +648,14 @@ Rect GlRenderer::fitRect(Size frame, Size window) {
     return Rect((window.width - w) / 2, (window.height - h) / 2, w, h);
 }
 
+Image GlRenderer::readWindow(int width, int height) {
+    if (width <= 0 || height <= 0) return {};
+    Image img = readPixels(Target{0, 0, 0, width, height}, true);
+    for (size_t i = 3; i < img.pixels.size(); i += 4)
+        img.pixels[i] = 255;
+    return img;
+}
+
 void GlRenderer::setWindowSize(int width, int height) {
     windowWidth_ = std::max(0, width);
     windowHeight_ = std::max(0, height);
@@ -681,8 +689,14 @@ void GlRenderer::present(int width, int height) {
     gl.Disable(GL_SCISSOR_TEST);
     gl.Disable(GL_STENCIL_TEST);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gl.ClearColor(0, 0, 0, 1);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
+    // A window of the frame's own size takes the frame pixel for pixel: no
+    // bars to clear, and each pixel is its texel (so the nearest texel is
+    // the same picture as the smoothed one, at less cost).
+    const bool whole = frame_.fbo && width == frame_.width && height == frame_.height;
+    if (!whole) {
+        gl.ClearColor(0, 0, 0, 1);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+    }
     if (!frame_.fbo || width <= 0 || height <= 0) return;
     Rect r = fitRect(Size(frame_.width, frame_.height), Size(width, height));
     // In window pixels with the origin at the bottom: r is symmetric, so its
@@ -701,6 +715,9 @@ void GlRenderer::present(int width, int height) {
     gl.Disable(GL_BLEND);
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, frame_.color);
+    const GLint filter = whole ? GL_NEAREST : GL_LINEAR;
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     uploadVertices(quad.vertices);
     gl.DrawArrays(GL_TRIANGLES, 0, 6);
     gl.Enable(GL_BLEND);

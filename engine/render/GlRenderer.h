@@ -64,6 +64,9 @@ class GlRenderer : public Renderer, private TextProvider {
     bool drewStraight() const { return straight_; }
     // Whether the window's framebuffer can take frames straight.
     bool windowTakesFrames();
+    // What the window's back buffer holds, `width` by `height` pixels, rows
+    // top to bottom, opaque (for tests: what present() showed).
+    Image readWindow(int width, int height);
 
     // Where a frame of `frame` pixels lands in a window of `window` pixels
     // when scaled to fit keeping its aspect (origin top-left).

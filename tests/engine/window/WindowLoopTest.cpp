@@ -297,6 +297,17 @@ TEST(WindowFrame, AFrameDrawnStraightIntoTheWindowIsTheOffscreenFrameUpToRoundin
     EXPECT_FALSE(renderer->drewStraight());
     const Image offscreen = renderer->readFrame();
 
+    // Shown in a window of its own size, the offscreen frame is the window's
+    // picture pixel for pixel; in a smaller one it is scaled, with bars.
+    renderer->present(480, 800);
+    EXPECT_TRUE(renderer->readWindow(480, 800).pixels == offscreen.pixels);
+    renderer->present(480, 800);
+    EXPECT_TRUE(renderer->readWindow(480, 800).pixels == offscreen.pixels) << "shown twice";
+    renderer->present(240, 800);
+    const Image scaled = renderer->readWindow(240, 800);
+    EXPECT_EQ(scaled.at(120, 5)[0], 0); // a bar above the frame
+    EXPECT_EQ(scaled.at(120, 400)[2], offscreen.at(240, 400)[2]);
+
     renderer->setWindowSize(480, 800);
     if (!renderer->windowTakesFrames()) {
         d->setRenderer(nullptr);

@@ -79,45 +79,23 @@ const treatment::RubSound kTowelRub{"towel rub.mp3", 150, 0.79, 0};
 const treatment::RubSound kCreamRub{"cream.mp3", 254, 1.02, 0.1};
 
 bool isShower(int tool) {
-    return tool == 2 || tool == 5 || tool == 8 || tool == 11;
+    return tool == SpaView::kShower || tool == SpaView::kMaskShower1 || tool == SpaView::kMaskShower2 ||
+           tool == SpaView::kMaskShower3;
 }
 bool isTowel(int tool) {
-    return tool == 3 || tool == 6 || tool == 9 || tool == 12;
+    return tool == SpaView::kTowel || tool == SpaView::kMaskTowel1 || tool == SpaView::kMaskTowel2 ||
+           tool == SpaView::kMaskTowel3;
 }
 bool isBrush(int tool) {
-    return tool == 4 || tool == 7 || tool == 10;
+    return tool == SpaView::kMaskBrush1 || tool == SpaView::kMaskBrush2 || tool == SpaView::kMaskBrush3;
+}
+bool isSlice(int tool) {
+    return tool == SpaView::kFirstSlice || tool == SpaView::kSecondSlice;
 }
 
 // The tools whose release leaves shut eyes shut.
 bool keepsEyesShut(int tool) {
-    return tool == 1 || isShower(tool) || isBrush(tool) || tool == 16 || tool == 17;
-}
-// The tools whose pick changes the anchor.
-bool movesAnchor(int tool) {
-    return isShower(tool) || isBrush(tool) || tool == 13;
-}
-
-treatment::HoldParams holdOf(int tool) {
-    if (tool == 1) return {945.f, 1.5f, {0, 0}, {}};
-    if (isShower(tool)) return {865.f, 3.f, {-150, 120}, {}};
-    if (isTowel(tool)) return {875.f, 3.f, {0, 0}, {}};
-    if (isBrush(tool)) return {std::nullopt, 0.6f, {0, 100}, {}};
-    switch (tool) {
-    case 13:
-        return {865.f, 0.5f, {-135, 85}, {}};
-    case 14:
-        return {865.f, 0.5f, {0, 0}, {}};
-    case 15:
-        return {1000.f, 0.5f, {0, 0}, {}};
-    case 16:
-    case 17:
-    case 18:
-        return {930.f, 0.5f, {0, 0}, {}};
-    case 19:
-        return {800.f, 0.3f, {0, 130}, {}};
-    default:
-        return {};
-    }
+    return tool == SpaView::kSoap || isShower(tool) || isBrush(tool) || isSlice(tool);
 }
 
 std::string numbered(const char* pattern, int n) {
@@ -129,6 +107,46 @@ std::string numbered(const char* pattern, int n) {
 Action* blinkLoop() {
     return RepeatForever::create(
         Sequence::create(Show::create(), DelayTime::create(0.2), Hide::create(), DelayTime::create(3)));
+}
+
+// Each tool's held and idle picture, held anchor and hold.
+treatment::ToolTable toolTable() {
+    treatment::ToolTable tools(SpaView::kToolCount);
+    for (int tool = 1; tool <= SpaView::kToolCount; ++tool) {
+        treatment::ToolEntry& t = tools[tool];
+        if (tool == SpaView::kSoap) {
+            t.held = {"SpaToolMove_1.png"};
+            t.idle = "SpaToolPenal_1.png";
+            t.hold = {945.f, 1.5f, {0, 0}};
+        } else if (isShower(tool)) {
+            t.held = {"SpaToolMove_2.png", "SpaToolMove_2_1.png"};
+            t.idle = "SpaToolPenal_2.png";
+            t.heldAnchor = Vec2{0.9f, 0.84f};
+            t.hold = {865.f, 3.f, {-150, 120}};
+        } else if (isTowel(tool)) {
+            t.held = {"SpaToolMove_3.png"};
+            t.idle = "SpaToolPenal_3.png";
+            t.hold = {875.f, 3.f, {0, 0}};
+        } else if (isBrush(tool)) {
+            t.held = {numbered("BackSpaToolMove_%d.png", tool)};
+            t.idle = numbered("BackSpaToolPenal_%d.png", tool);
+            t.heldAnchor = Vec2{0.5f, 0.2f};
+            t.hold = {std::nullopt, 0.6f, {0, 100}};
+            t.paints = true;
+        } else {
+            t.held = {numbered("SSpaViewMoveTool_%d.png", tool)};
+            t.idle = numbered("SSpaViewPenalTool_%d.png", tool);
+        }
+    }
+    tools[SpaView::kTweezers].heldAnchor = Vec2{0.8f, 0.25f};
+    tools[SpaView::kTweezers].hold = {865.f, 0.5f, {-135, 85}};
+    tools[SpaView::kDarkCircleTool].hold = {865.f, 0.5f, {0, 0}};
+    tools[SpaView::kNoseStrip].hold = {1000.f, 0.5f, {0, 0}};
+    tools[SpaView::kFirstSlice].hold = {930.f, 0.5f, {0, 0}};
+    tools[SpaView::kSecondSlice].hold = {930.f, 0.5f, {0, 0}};
+    tools[SpaView::kSteamer].hold = {930.f, 0.5f, {0, 0}};
+    tools[SpaView::kSpray].hold = {800.f, 0.3f, {0, 130}};
+    return tools;
 }
 
 } // namespace
@@ -250,6 +268,16 @@ bool SpaView::init() {
     frame.startFirstTrayCall([this] { ToolMoveEffect(); });
     sliceTargets[1] = {225, 660};
     sliceTargets[2] = {400, 660};
+    treatment::SessionRules rules;
+    rules.stepParticle = toolCompleteParticle;
+    rules.stepSparklePoint = kStepSparklePoint;
+    rules.releaseLock = kReleaseLock;
+    rules.tapOff = [this](int tool) { return tapOffPlaced(tool); };
+    rules.picked = [this](int tool) { pickEffects(tool); };
+    rules.moved = [this](int tool) { moveTool(tool); };
+    rules.releasing = [this](int tool) { releaseEffects(tool); };
+    rules.snapshot = [this] { VisitMask(); };
+    frame.session.setUp(toolTable(), rules);
     frame.bindTouches(treatment::OneByOneHandlers{
         [this](Touch* t, Event* e) { return onTouchBegan(t, e); },
         [this](Touch* t, Event* e) { onTouchMoved(t, e); },
@@ -264,32 +292,32 @@ void SpaView::ToolMoveEffect() {
     treatment::ToolTray& tray = frame.tray;
     switch (step) {
     case 0:
-        tray.pageChangeUpTo(3, {}, [this] { armTool(1); });
+        tray.pageChangeUpTo(3, {}, [this] { frame.tray.arm(1); });
         break;
     case 3:
-        tray.pageChangeUpTo(6, {20}, [this] { armTool(4); });
+        tray.pageChangeUpTo(6, {20}, [this] { frame.tray.arm(4); });
         break;
     case 6:
-        tray.pageChangeUpTo(9, {20, 21}, [this] { armTool(7); });
+        tray.pageChangeUpTo(9, {20, 21}, [this] { frame.tray.arm(7); });
         break;
     case 9:
-        tray.pageChangeUpTo(12, {20, 21, 22}, [this] { armTool(10); });
+        tray.pageChangeUpTo(12, {20, 21, 22}, [this] { frame.tray.arm(10); });
         break;
     case 12:
         tray.pageChangeUpTo(14, {20, 21, 22, 23, 24}, [this] {
             arrowSprite->setPosition(233, 748);
             secondArrowSprite->setPosition(399, 746);
-            armTool(13);
+            frame.tray.arm(13);
         });
         break;
     case 14:
-        tray.pageChangeUpTo(17, {20, 21, 22, 23, 24, 25, 26}, [this] { armTool(15); });
+        tray.pageChangeUpTo(17, {20, 21, 22, 23, 24, 25, 26}, [this] { frame.tray.arm(15); });
         break;
     case 16:
-        tray.pageChangeUpTo(19, {20, 21, 22, 23, 24, 25, 26}, [this] { armTool(18); });
+        tray.pageChangeUpTo(19, {20, 21, 22, 23, 24, 25, 26}, [this] { frame.tray.arm(18); });
         break;
     case 18:
-        tray.pageChangeUpTo(19, {}, [this] { finishLevel(settingPanel); });
+        tray.pageChangeUpTo(19, {}, [this] { frame.level().finishLevel(); });
         break;
     default:
         break;
@@ -315,8 +343,8 @@ void SpaView::UpdateClockTime() {
 void SpaView::clockClosed() {
     switch (clockKind) {
     case 1:
-        showSettingPanel(settingPanel);
-        praiseStep(settingPanel);
+        frame.level().showPanel();
+        frame.level().praiseStep();
         noseDirtSprite->setVisible(false);
         frame.hintHand.tapHint(kNoseTapHint, [this] {
             Sprite* strip = frame.tray.tool(15);
@@ -325,8 +353,8 @@ void SpaView::clockClosed() {
         });
         break;
     case 2:
-        showSettingPanel(settingPanel);
-        praiseStep(settingPanel);
+        frame.level().showPanel();
+        frame.level().praiseStep();
         frame.hintHand.tapHint(kSliceTapHint, [this] {
             for (int tool : {16, 17}) {
                 frame.tray.tool(tool)->setOpacity(kActiveOpacity);
@@ -381,188 +409,106 @@ void SpaView::openEyes() {
     eyeBlinkSprite->runAction(blinkLoop());
 }
 
-// --- touch handlers ---
+// --- touch handlers: the held-tool protocol (treatment/HeldTool.h) ---
 
 bool SpaView::onTouchBegan(Touch* touch, Event*) {
-    if (frame.inputLocked() || IsQuitBool) return true;
-    touchPoint = frame.contentPoint(touch);
-    sceneTouchPoint = frame.layerPoint(touch);
+    return frame.session.began(touch);
+}
 
-    const int tool = frame.tray.pick(touchPoint, 1, kToolCount);
-    if (tool == 0) return true;
-    Sprite* sprite = frame.tray.tool(tool);
-    frame.hintHand.stop();
-    hideSettingPanel(settingPanel);
-    if ((tool == 15 || tool == 16 || tool == 17) && sprite->getTag() == kTapOffTag) {
-        if (tool == 15)
-            tapOffNoseStrip();
-        else
-            tapOffSlice(tool);
-        return true;
-    }
-    playSound("Tap.mp3");
-    sprite->stopAllActions();
-    sprite->setGlobalZOrder(1);
-    shutEyes();
-    pickEffects(tool);
-    toolId = tool;
-    heldHome = frame.tray.home(tool);
+void SpaView::onTouchMoved(Touch* touch, Event*) {
+    frame.session.moved(touch);
+}
+
+void SpaView::onTouchEnded(Touch* touch, Event*) {
+    frame.session.ended(touch);
+}
+
+bool SpaView::tapOffPlaced(int tool) {
+    if (tool != kNoseStrip && !isSlice(tool)) return false;
+    if (frame.tray.tool(tool)->getTag() != kTapOffTag) return false;
+    if (tool == kNoseStrip)
+        tapOffNoseStrip();
+    else
+        tapOffSlice(tool);
     return true;
 }
 
 void SpaView::pickEffects(int tool) {
+    shutEyes();
     Sprite* sprite = frame.tray.tool(tool);
-    if (tool == 1) {
-        sprite->setTexture(numbered("SpaToolMove_%d.png", 1));
-    } else if (isShower(tool)) {
-        sprite->runAction(
-            RepeatForever::create(Animate::create({"SpaToolMove_2.png", "SpaToolMove_2_1.png"}, 0.2)));
-        sprite->setAnchorPoint({0.9f, 0.84f});
+    if (isShower(tool)) {
         playSound("Shower.mp3", true);
-    } else if (isTowel(tool)) {
-        sprite->setTexture(numbered("SpaToolMove_%d.png", 3));
-    } else if (isBrush(tool)) {
-        sprite->setTexture(numbered("BackSpaToolMove_%d.png", tool));
-        sprite->setAnchorPoint({0.5f, 0.2f});
-        if (snapshotTaken == 0) {
-            snapshotTaken = 1;
-            VisitMask();
-        }
-        frame.snapshot.startStroke(touchPoint);
-    } else {
-        sprite->setTexture(numbered("SSpaViewMoveTool_%d.png", tool));
-        switch (tool) {
-        case 13: {
-            sprite->setAnchorPoint({0.8f, 0.25f});
-            bool leftOpen = false, rightOpen = false;
-            for (int k = 1; k <= kBrowHairCount; ++k)
-                if (browHairs[k]->getTag() != kDoneTag) (k <= 10 ? leftOpen : rightOpen) = true;
-            if (leftOpen) arrowSprite->setVisible(true);
-            if (rightOpen) secondArrowSprite->setVisible(true);
-            break;
-        }
-        case 14:
-            if (leftDarkCircleSprite->getTag() != kDoneTag) arrowSprite->setVisible(true);
-            if (rightDarkCircleSprite->getTag() != kDoneTag) secondArrowSprite->setVisible(true);
-            break;
-        case 15:
-            arrowSprite->setVisible(true);
-            break;
-        case 18:
-            steamParticle->resetSystem();
-            break;
-        case 19:
-            sprite->runAction(
-                Repeat::create(Sequence::create(DelayTime::create(0.5), CallFunc::create([this] {
-                                                    sprayParticle->resetSystem();
-                                                    playSound("spa_spray.mp3");
-                                                }),
-                                                DelayTime::create(0.41),
-                                                CallFunc::create([this] { sprayParticle->stopSystem(); }),
-                                                DelayTime::create(0.5)),
-                               treatment::kEndlessRounds));
-            break;
-        default:
-            break;
-        }
+        return;
+    }
+    switch (tool) {
+    case kTweezers: {
+        bool leftOpen = false, rightOpen = false;
+        for (int k = 1; k <= kBrowHairCount; ++k)
+            if (browHairs[k]->getTag() != kDoneTag) (k <= 10 ? leftOpen : rightOpen) = true;
+        if (leftOpen) arrowSprite->setVisible(true);
+        if (rightOpen) secondArrowSprite->setVisible(true);
+        break;
+    }
+    case kDarkCircleTool:
+        if (leftDarkCircleSprite->getTag() != kDoneTag) arrowSprite->setVisible(true);
+        if (rightDarkCircleSprite->getTag() != kDoneTag) secondArrowSprite->setVisible(true);
+        break;
+    case kNoseStrip:
+        arrowSprite->setVisible(true);
+        break;
+    case kSteamer:
+        steamParticle->resetSystem();
+        break;
+    case kSpray:
+        // A puff every 1.41 s while the spray is held.
+        sprite->runAction(Repeat::create(Sequence::create(DelayTime::create(0.5), CallFunc::create([this] {
+                                                              sprayParticle->resetSystem();
+                                                              playSound("spa_spray.mp3");
+                                                          }),
+                                                          DelayTime::create(0.41), CallFunc::create([this] {
+                                                              sprayParticle->stopSystem();
+                                                          }),
+                                                          DelayTime::create(0.5)),
+                                         treatment::kEndlessRounds));
+        break;
+    default:
+        break;
     }
 }
 
-void SpaView::onTouchMoved(Touch* touch, Event*) {
-    if (frame.inputLocked() || IsQuitBool) return;
-    touchPoint = frame.contentPoint(touch);
-    sceneTouchPoint = frame.layerPoint(touch);
-    if (toolId < 1 || toolId > kToolCount) return;
-    moveTool(toolId);
-}
-
 void SpaView::moveTool(int tool) {
-    frame.hold(touchPoint, frame.tray.tool(tool), holdOf(tool));
-    if (tool == 1)
+    if (tool == kSoap)
         soapMove();
-    else if (tool == 2)
+    else if (tool == kShower)
         rinseMove();
-    else if (tool == 3)
-        towelMove(tool, 5);
+    else if (tool == kTowel)
+        towelMove(5);
     else if (isBrush(tool))
         paintMove(tool);
     else if (isShower(tool))
         maskRinseMove(tool);
     else if (isTowel(tool))
-        towelMove(tool, 15);
-    else if (tool == 13)
+        towelMove(15);
+    else if (tool == kTweezers)
         tweezersMove();
-    else if (tool == 14)
+    else if (tool == kDarkCircleTool)
         darkCircleMove();
-    else if (tool == 15)
+    else if (tool == kNoseStrip)
         noseStripMove();
-    else if (tool == 16 || tool == 17)
+    else if (isSlice(tool))
         sliceMove(tool);
-    else if (tool == 18)
+    else if (tool == kSteamer)
         steamMove();
-    else if (tool == 19)
+    else if (tool == kSpray)
         sprayMove();
 }
 
-void SpaView::onTouchEnded(Touch* touch, Event*) {
-    if (frame.inputLocked() || IsQuitBool) return;
-    touchPoint = frame.contentPoint(touch);
-    sceneTouchPoint = frame.layerPoint(touch);
-    if (toolId < 1 || toolId > kToolCount) return;
-    releaseTool(toolId);
-}
-
-void SpaView::releaseTool(int tool) {
+void SpaView::releaseEffects(int tool) {
     if (!(eyesShut && keepsEyesShut(tool))) openEyes();
-    showSettingPanel(settingPanel);
     arrowSprite->setVisible(false);
     secondArrowSprite->setVisible(false);
-    stopAllSounds();
-    frame.lockInput(kReleaseLock);
-    Sprite* sprite = frame.tray.tool(tool);
-    sprite->stopAllActions();
-    if (tool == 18) steamParticle->stopSystem();
-    if (tool == 19) sprayParticle->stopSystem();
-    treatment::sendBack(sprite, ReturnMotion::PanelExit, heldHome, [this, tool] {
-        Sprite* s = frame.tray.tool(tool);
-        if (movesAnchor(tool)) s->setAnchorPoint({0.5f, 0.5f});
-        s->setTexture(idlePicture(tool));
-        s->setGlobalZOrder(0);
-        frame.tray.hop(tool);
-        toolId = 0;
-    });
-}
-
-// --- shared pieces of the step ends ---
-
-std::string SpaView::idlePicture(int tool) {
-    if (tool == 1) return numbered("SpaToolPenal_%d.png", 1);
-    if (isShower(tool)) return numbered("SpaToolPenal_%d.png", 2);
-    if (isTowel(tool)) return numbered("SpaToolPenal_%d.png", 3);
-    if (isBrush(tool)) return numbered("BackSpaToolPenal_%d.png", tool);
-    return numbered("SSpaViewPenalTool_%d.png", tool);
-}
-
-void SpaView::armTool(int tool) {
-    frame.tray.arm(tool);
-}
-
-void SpaView::resetTool(int tool, bool restoreAnchor) {
-    Sprite* sprite = frame.tray.tool(tool);
-    if (restoreAnchor) sprite->setAnchorPoint({0.5f, 0.5f});
-    sprite->setTexture(idlePicture(tool));
-    sprite->setGlobalZOrder(0);
-    sprite->setOpacity(kIdleOpacity);
-    toolId = 0;
-}
-
-void SpaView::stepSparkle(Vec2 point) {
-    treatment::sparkleAt(toolCompleteParticle, point);
-}
-
-void SpaView::stepDone() {
-    showSettingPanel(settingPanel);
-    praiseStep(settingPanel);
+    if (tool == kSteamer) steamParticle->stopSystem();
+    if (tool == kSpray) sprayParticle->stopSystem();
 }
 
 // --- steps 0 to 11: wash and masks ---
@@ -572,153 +518,131 @@ void SpaView::soapMove() {
     treatment::soapRule(
         frame.cells.foamCells(), collider, 5, 200,
         [this](int) {
-            ++doneCount;
-            if (doneCount == 1) eyesShut = true;
-            if (doneCount >= kRubThreshold) soapEnd();
+            const int done = frame.session.countDone();
+            if (done == 1) eyesShut = true;
+            if (done >= kRubThreshold) soapEnd();
         },
         [this](int) { kSoapRub.tryPlay(colliderSprite); });
 }
 
 void SpaView::soapEnd() {
-    frame.lockInput(kStepEndLock);
-    doneCount = 0;
-    stopAllSounds();
-    frame.cells.finishFoam();
-    frame.cells.setFoamPresent(true);
-    ShopBubbleAnimation();
-    stepSparkle(kStepSparklePoint);
-    stepDone();
-    treatment::sendHome(
-        frame.tray.tool(1), ReturnMotion::PanelExit, heldHome, [this] { resetTool(1, false); },
-        [this] {
-            step = 1;
-            armTool(2);
-        });
+    treatment::StepEnd end;
+    end.lock = kStepEndLock;
+    end.endState = [this] {
+        frame.cells.finishFoam();
+        frame.cells.setFoamPresent(true);
+        ShopBubbleAnimation();
+    };
+    end.motion = ReturnMotion::PanelExit;
+    end.advance = [this] {
+        step = 1;
+        frame.tray.arm(kShower);
+    };
+    frame.session.endStep(end);
 }
 
 void SpaView::rinseMove() {
     const Rect collider = frame.colliderBox();
+    // The soap's dirt fades under the first shower, and goes at once with the
+    // first rinsed cell.
     if (treatment::fadeRule(soapDirtSprite, treatment::boxOf(soapDirtSprite), collider, 5, 21) ==
         treatment::FadeResult::Finished) {
         soapDirtSprite->setOpacity(0);
         soapDirtSprite->setTag(kDoneTag);
     }
     treatment::showerRule(frame.cells.foamCells(), frame.cells.dropCells(), collider, 5, 5, [this](int) {
-        ++doneCount;
+        const int done = frame.session.countDone();
         soapDirtSprite->setOpacity(0);
         soapDirtSprite->setTag(kDoneTag);
-        if (doneCount >= kRubThreshold) rinseEnd();
+        if (done >= kRubThreshold) rinseEnd(kShower);
     });
 }
 
-void SpaView::rinseEnd() {
-    eyesShut = false;
-    openEyes();
-    frame.lockInput(kStepEndLock);
-    stopAllSounds();
-    frame.cells.finishRinse();
-    frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
-    frame.tray.tool(2)->stopAllActions();
-    frame.cells.setFoamPresent(false);
-    doneCount = 0;
-    stepSparkle(kStepSparklePoint);
-    stepDone();
-    treatment::sendHome(
-        frame.tray.tool(2), ReturnMotion::ExponentialIn, heldHome, [this] { resetTool(2, true); },
-        [this] {
-            step = 2;
-            armTool(3);
-        });
+void SpaView::rinseEnd(int tool) {
+    treatment::StepEnd end;
+    end.lock = kStepEndLock;
+    end.endState = [this, tool] {
+        eyesShut = false;
+        openEyes();
+        if (tool != kShower) {
+            // A mask's rinse: a third of the mask dirt goes with it.
+            treatment::addOpacity(maskDirtSprite, -85);
+            maskSprite->setOpacity(0);
+            maskSprite->setTag(0);
+        }
+        frame.cells.finishRinse();
+        frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
+        frame.tray.tool(tool)->stopAllActions();
+        frame.cells.setFoamPresent(false);
+    };
+    end.anchor = treatment::AnchorReset::InReset;
+    end.advance = [this, tool] {
+        step = step + 1;
+        frame.tray.arm(tool + 1);
+    };
+    frame.session.endStep(end);
 }
 
-void SpaView::towelMove(int tool, int towelStep) {
+void SpaView::towelMove(int towelStep) {
     const Rect collider = frame.colliderBox();
     if (treatment::boxesMeet(collider, treatment::boxOf(soapDirtSprite))) kTowelRub.tryPlay(colliderSprite);
-    treatment::towelRule(frame.cells.dropCells(), collider, towelStep, [this, tool](int) {
-        ++doneCount;
-        if (doneCount >= kRubThreshold) towelEnd(tool);
+    treatment::towelRule(frame.cells.dropCells(), collider, towelStep, [this](int) {
+        if (frame.session.countDone() >= kRubThreshold) towelEnd();
     });
 }
 
-void SpaView::towelEnd(int tool) {
-    openEyes();
-    frame.lockInput(kStepEndLock);
-    stopAllSounds();
-    frame.cells.finishDry();
-    frame.cells.unscheduleDropRun(this);
-    doneCount = 0;
-    stepSparkle(kStepSparklePoint);
-    stepDone();
-    treatment::sendHome(
-        frame.tray.tool(tool), ReturnMotion::ExponentialIn, heldHome,
-        [this, tool] { resetTool(tool, false); },
-        [this] {
-            step = step + 1;
-            ToolMoveEffect();
-        });
+void SpaView::towelEnd() {
+    treatment::StepEnd end;
+    end.lock = kStepEndLock;
+    end.endState = [this] {
+        openEyes();
+        frame.cells.finishDry();
+        frame.cells.unscheduleDropRun(this);
+    };
+    end.advance = [this] {
+        step = step + 1;
+        ToolMoveEffect();
+    };
+    frame.session.endStep(end);
 }
 
 void SpaView::paintMove(int tool) {
     const Rect collider = frame.colliderBox();
+    // The brush's cream sound plays over the mask it paints.
     if (treatment::boxesMeet(collider, treatment::boxOf(maskSprite))) kCreamRub.tryPlay(colliderSprite);
-    frame.snapshot.stroke(touchPoint, {0, 100});
-    treatment::markerRule(frame.cells.dropCells(), collider, [this](int) { ++doneCount; });
-    if (doneCount == 1) {
+    frame.snapshot.stroke(frame.session.touchPoint(), {0, 100});
+    treatment::markerRule(frame.cells.dropCells(), collider, [this](int) { frame.session.countDone(); });
+    const int done = frame.session.doneCount();
+    if (done == 1) {
         eyesShut = true;
         return;
     }
-    if (doneCount >= kPaintThreshold) paintEnd(tool);
+    if (done >= kPaintThreshold) paintEnd(tool);
 }
 
 void SpaView::paintEnd(int tool) {
-    frame.snapshot.clear();
-    doneCount = 0;
-    frame.cells.clearDropTags();
-    maskSprite->setTag(kDoneTag);
-    snapshotTaken = 0;
-    frame.lockInput(kPaintEndLock);
-    stopAllSounds();
-    stepSparkle(kStepSparklePoint);
-    stepDone();
-    Sprite* brush = frame.tray.tool(tool);
-    brush->setAnchorPoint({0.5f, 0.5f});
-    treatment::sendHome(
-        brush, ReturnMotion::ExponentialIn, heldHome, [this, tool] { resetTool(tool, false); },
-        [this, tool] {
-            step = step + 1;
-            armTool(tool + 1);
-        });
+    treatment::StepEnd end;
+    end.lock = kPaintEndLock;
+    end.endState = [this] {
+        frame.snapshot.clear();
+        frame.cells.clearDropTags();
+        maskSprite->setTag(kDoneTag);
+    };
+    end.newSnapshot = true;
+    end.anchor = treatment::AnchorReset::BeforeReturn;
+    end.advance = [this, tool] {
+        step = step + 1;
+        frame.tray.arm(tool + 1);
+    };
+    frame.session.endStep(end);
 }
 
 void SpaView::maskRinseMove(int tool) {
     treatment::soapRule(frame.cells.dropCells(), frame.colliderBox(), 25, 229, [this, tool](int) {
-        ++doneCount;
+        const int done = frame.session.countDone();
         treatment::addOpacity(maskSprite, -2);
-        if (doneCount >= kRubThreshold) maskRinseEnd(tool);
+        if (done >= kRubThreshold) rinseEnd(tool);
     });
-}
-
-void SpaView::maskRinseEnd(int tool) {
-    eyesShut = false;
-    openEyes();
-    treatment::addOpacity(maskDirtSprite, -85);
-    maskSprite->setOpacity(0);
-    maskSprite->setTag(0);
-    frame.lockInput(kStepEndLock);
-    stopAllSounds();
-    frame.cells.finishRinse();
-    frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
-    frame.tray.tool(tool)->stopAllActions();
-    frame.cells.setFoamPresent(false);
-    doneCount = 0;
-    stepSparkle(kStepSparklePoint);
-    stepDone();
-    treatment::sendHome(
-        frame.tray.tool(tool), ReturnMotion::ExponentialIn, heldHome, [this, tool] { resetTool(tool, true); },
-        [this, tool] {
-            step = step + 1;
-            armTool(tool + 1);
-        });
 }
 
 // --- steps 12 to 17 ---
@@ -727,13 +651,15 @@ void SpaView::tweezersMove() {
     const Rect collider = frame.colliderBox();
     for (int k = 1; k <= kBrowHairCount; ++k) {
         Sprite* hair = browHairs[k];
+        // A hair is caught by a small square at its box's centre, not by its
+        // whole box: the hairs lie close together.
         const Rect square = treatment::boxFrom(treatment::boxOf(hair).center(), kHairSquare);
         if (!treatment::boxesMeet(collider, square) || hair->getTag() == kDoneTag) continue;
         // The first loose hair under the tweezers; the busy flag holds
         // while the pluck's callback is pending.
         if (noseDirtSprite->getNumberOfRunningActions() > 0) return;
         (k <= 10 ? arrowSprite : secondArrowSprite)->setVisible(false);
-        Sprite* tweezers = frame.tray.tool(13);
+        Sprite* tweezers = frame.tray.tool(kTweezers);
         noseDirtSprite->runAction(CallFunc::create([tweezers] {
             tweezers->runAction(Animate::create(
                 {"SSpaViewMoveTool_13.png", "SSpaViewMoveTool_13_1.png", "SSpaViewMoveTool_13.png"}, 0.1));
@@ -752,22 +678,22 @@ void SpaView::tweezersMove() {
 }
 
 void SpaView::tweezersEnd() {
-    openEyes();
-    frame.lockInput(kStepEndLock);
-    for (int k = 1; k <= kBrowHairCount; ++k)
-        browHairs[k]->setOpacity(0);
-    stepSparkle(kStepSparklePoint);
-    stepDone();
-    Sprite* tweezers = frame.tray.tool(13);
-    tweezers->setAnchorPoint({0.5f, 0.5f});
-    treatment::sendHome(
-        tweezers, ReturnMotion::ExponentialIn, heldHome, [this] { resetTool(13, false); },
-        [this] {
-            step = 13;
-            arrowSprite->setPosition(arrowSprite->getPosition() - Vec2{0, 100});
-            secondArrowSprite->setPosition(secondArrowSprite->getPosition() - Vec2{0, 100});
-            armTool(14);
-        });
+    treatment::StepEnd end;
+    end.lock = kStepEndLock;
+    end.endState = [this] {
+        openEyes();
+        for (int k = 1; k <= kBrowHairCount; ++k)
+            browHairs[k]->setOpacity(0);
+    };
+    end.stopSounds = false;
+    end.anchor = treatment::AnchorReset::BeforeReturn;
+    end.advance = [this] {
+        step = 13;
+        arrowSprite->setPosition(arrowSprite->getPosition() - Vec2{0, 100});
+        secondArrowSprite->setPosition(secondArrowSprite->getPosition() - Vec2{0, 100});
+        frame.tray.arm(kDarkCircleTool);
+    };
+    frame.session.endStep(end);
 }
 
 void SpaView::darkCircleMove() {
@@ -776,6 +702,7 @@ void SpaView::darkCircleMove() {
         if (!treatment::boxesMeet(collider, treatment::boxOf(circle)) || circle->getTag() == kDoneTag)
             continue;
         (circle == leftDarkCircleSprite ? arrowSprite : secondArrowSprite)->setVisible(false);
+        // The nose dirt's running delay spaces out the removal sound.
         if (noseDirtSprite->getNumberOfRunningActions() == 0) {
             noseDirtSprite->runAction(DelayTime::create(kDarkCircleSoundGap));
             playSound("dark circle Remove.mp3");
@@ -786,10 +713,9 @@ void SpaView::darkCircleMove() {
         }
         stopAllSounds();
         treatment::sparkleAt(spotSparkleParticle, circle->getPosition());
-        ++doneCount;
         circle->setTag(kDoneTag);
         circle->setOpacity(0);
-        if (doneCount == 2) {
+        if (frame.session.countDone() == 2) {
             darkCircleEnd();
             return;
         }
@@ -797,31 +723,32 @@ void SpaView::darkCircleMove() {
 }
 
 void SpaView::darkCircleEnd() {
-    stepDone();
-    openEyes();
-    doneCount = 0;
-    frame.lockInput(kStepEndLock);
-    treatment::sendHome(
-        frame.tray.tool(14), ReturnMotion::ExponentialIn, heldHome, [this] { resetTool(14, false); },
-        [this] {
-            arrowSprite->setPosition(320, 600);
-            step = 14;
-            ToolMoveEffect();
-        });
+    treatment::StepEnd end;
+    end.lock = kStepEndLock;
+    end.endState = [this] { openEyes(); };
+    end.stopSounds = false;
+    end.sparkle = false; // each circle had its own
+    end.advance = [this] {
+        arrowSprite->setPosition(320, 600);
+        step = 14;
+        ToolMoveEffect();
+    };
+    frame.session.endStep(end);
 }
 
 void SpaView::noseStripMove() {
+    // The strip settles once the collider reaches the arrow over the nose.
     if (!arrowSprite->isVisible() ||
         !treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(arrowSprite)))
         return;
     openEyes();
     arrowSprite->setVisible(false);
     frame.lockInput(kPlacingLock);
-    Sprite* strip = frame.tray.tool(15);
+    Sprite* strip = frame.tray.tool(kNoseStrip);
     strip->setGlobalZOrder(0);
     treatment::placeItem(strip, kNoseStripRest, [this, strip] {
         strip->setOpacity(kIdleOpacity);
-        toolId = 0;
+        frame.session.letGo();
         clockKind = 1;
         OpenClock();
     });
@@ -829,22 +756,24 @@ void SpaView::noseStripMove() {
 
 void SpaView::tapOffNoseStrip() {
     treatment::tapOff(
-        frame.tray.tool(15), backgroundSprite,
+        frame.tray.tool(kNoseStrip), backgroundSprite,
         [this] {
-            showSettingPanel(settingPanel);
+            frame.level().showPanel();
             stopAllSounds();
             treatment::sparkleAt(spotSparkleParticle, noseDirtSprite->getPosition());
         },
         [this] {
             step = 15;
-            armTool(16);
-            armTool(17);
+            frame.tray.arm(kFirstSlice);
+            frame.tray.arm(kSecondSlice);
         });
 }
 
 void SpaView::sliceMove(int tool) {
     const Rect collider = frame.colliderBox();
     for (int k = 1; k <= 2; ++k) {
+        // A slice settles on the first free eye whose target square the
+        // collider reaches.
         if (!treatment::boxesMeet(collider, treatment::boxAround(sliceTargets[k], kSliceTargetBox))) continue;
         frame.lockInput(kPlacingLock);
         Sprite* slice = frame.tray.tool(tool);
@@ -852,11 +781,10 @@ void SpaView::sliceMove(int tool) {
         treatment::placeItem(slice, sliceTargets[k], [this, slice, k] {
             sliceTargets[k] = kTakenTarget;
             slice->setOpacity(kIdleOpacity);
-            toolId = 0;
+            frame.session.letGo();
             eyesShut = true;
-            ++doneCount;
-            if (doneCount == 2) {
-                doneCount = 0;
+            if (frame.session.countDone() == 2) {
+                frame.session.resetDone();
                 clockKind = 2;
                 OpenClock();
             }
@@ -866,7 +794,7 @@ void SpaView::sliceMove(int tool) {
 }
 
 void SpaView::tapOffSlice(int tool) {
-    const int spot = tool == 16 ? 1 : 2;
+    const int spot = tool == kFirstSlice ? 1 : 2;
     Sprite* slice = frame.tray.tool(tool);
     sliceTargets[spot] = slice->getPosition();
     treatment::tapOff(
@@ -874,15 +802,15 @@ void SpaView::tapOffSlice(int tool) {
         [this, spot] {
             stopAllSounds();
             treatment::sparkleAt(spotSparkleParticle, sliceTargets[spot]);
-            ++doneCount;
+            frame.session.countDone();
         },
         [this] {
-            if (doneCount != 2) return;
-            showSettingPanel(settingPanel);
+            if (frame.session.doneCount() != 2) return;
+            frame.level().showPanel();
             eyesShut = false;
             openEyes();
             step = 16;
-            doneCount = 0;
+            frame.session.resetDone();
             ToolMoveEffect();
         });
 }
@@ -894,43 +822,44 @@ void SpaView::steamMove() {
 }
 
 void SpaView::steamEnd() {
-    openEyes();
-    steamDirtSprite->setTag(kDoneTag);
-    steamDirtSprite->setOpacity(0);
-    frame.lockInput(kStepEndLock);
-    steamParticle->stopSystem();
-    stopAllSounds();
-    stepSparkle(kStepSparklePoint);
-    stepDone();
-    treatment::sendHome(
-        frame.tray.tool(18), ReturnMotion::ExponentialIn, heldHome, [this] { resetTool(18, false); },
-        [this] {
-            step = 17;
-            armTool(19);
-        });
+    treatment::StepEnd end;
+    end.lock = kStepEndLock;
+    end.endState = [this] {
+        openEyes();
+        steamDirtSprite->setTag(kDoneTag);
+        steamDirtSprite->setOpacity(0);
+        steamParticle->stopSystem();
+    };
+    end.advance = [this] {
+        step = 17;
+        frame.tray.arm(kSpray);
+    };
+    frame.session.endStep(end);
 }
 
 void SpaView::sprayMove() {
+    // The spray clears its own dirt layer where the soap's dirt lay: the
+    // soap dirt's box is the one tested.
     if (treatment::fadeRule(sprayDirtSprite, treatment::boxOf(soapDirtSprite), frame.colliderBox(), 2, 6) ==
         treatment::FadeResult::Finished)
         sprayEnd();
 }
 
 void SpaView::sprayEnd() {
-    openEyes();
-    sprayParticle->stopSystem();
-    sprayDirtSprite->setOpacity(0);
-    sprayDirtSprite->setTag(kDoneTag);
-    stopAllSounds();
-    frame.lockInput(kStepEndLock);
-    stepSparkle(soapDirtSprite->getPosition());
-    stepDone();
-    Sprite* spray = frame.tray.tool(19);
-    spray->stopAllActions();
-    treatment::sendHome(
-        spray, ReturnMotion::ExponentialIn, heldHome, [this] { resetTool(19, true); },
-        [this] {
-            step = 18;
-            ToolMoveEffect();
-        });
+    treatment::StepEnd end;
+    end.lock = kStepEndLock;
+    end.endState = [this] {
+        openEyes();
+        sprayParticle->stopSystem();
+        sprayDirtSprite->setOpacity(0);
+        sprayDirtSprite->setTag(kDoneTag);
+        frame.tray.tool(kSpray)->stopAllActions();
+    };
+    end.sparkleAt = soapDirtSprite->getPosition();
+    end.anchor = treatment::AnchorReset::InReset;
+    end.advance = [this] {
+        step = 18;
+        ToolMoveEffect();
+    };
+    frame.session.endStep(end);
 }

@@ -5,9 +5,11 @@
 // the tray out and ends the level.
 //
 // Runs on the treatment frame (treatment/TreatmentFrame.h) with the values
-// of frameParams(). Tray sprites 1..19 are tools, 20..26 decoration that is
-// never picked. The touch handlers take one touch each; input is locked
-// while the background sprite runs any action or a quit popup is open.
+// of frameParams(), and on its held-tool protocol (treatment/HeldTool.h)
+// with its tool table and step rules. Tray sprites 1..19 are tools, 20..26
+// decoration that is never picked. The touch handlers take one touch each;
+// input is locked while the background sprite runs any action or a quit
+// popup is open.
 #pragma once
 
 #include <string>
@@ -28,6 +30,13 @@ class Touch;
 
 class SpaView : public eng::Layer {
   public:
+    // The tools by tray number.
+    static constexpr int kSoap = 1, kShower = 2, kTowel = 3;
+    static constexpr int kMaskBrush1 = 4, kMaskShower1 = 5, kMaskTowel1 = 6;
+    static constexpr int kMaskBrush2 = 7, kMaskShower2 = 8, kMaskTowel2 = 9;
+    static constexpr int kMaskBrush3 = 10, kMaskShower3 = 11, kMaskTowel3 = 12;
+    static constexpr int kTweezers = 13, kDarkCircleTool = 14, kNoseStrip = 15;
+    static constexpr int kFirstSlice = 16, kSecondSlice = 17, kSteamer = 18, kSpray = 19;
     static constexpr int kToolCount = 19;
     static constexpr int kTraySpriteCount = 26;
     static constexpr int kCellCount = 95;
@@ -68,23 +77,24 @@ class SpaView : public eng::Layer {
     // Read access for tests and tools.
     const treatment::TreatmentFrame& treatmentFrame() const { return frame; }
     int currentStep() const { return step; }
-    int heldTool() const { return toolId; }
-    int currentDoneCount() const { return doneCount; }
+    int heldTool() const { return frame.session.toolId(); }
+    int currentDoneCount() const { return frame.session.doneCount(); }
     bool areEyesShut() const { return eyesShut; }
     int currentClockKind() const { return clockKind; }
     eng::Vec2 sliceTarget(int k) const { return k == 1 || k == 2 ? sliceTargets[k] : eng::Vec2{}; }
     SettingPanel* panel() const { return settingPanel; }
 
   private:
-    // Pick, move and release, tool by tool.
+    // The scene's part in the held-tool protocol.
+    bool tapOffPlaced(int tool);
     void pickEffects(int tool);
     void moveTool(int tool);
-    void releaseTool(int tool);
+    void releaseEffects(int tool);
 
-    // Steps.
+    // Steps: each move runs its rules, each end hands the protocol its step end.
     void soapMove();
     void rinseMove();
-    void towelMove(int tool, int towelStep);
+    void towelMove(int towelStep);
     void paintMove(int tool);
     void maskRinseMove(int tool);
     void tweezersMove();
@@ -95,10 +105,10 @@ class SpaView : public eng::Layer {
     void sprayMove();
 
     void soapEnd();
-    void rinseEnd();
-    void towelEnd(int tool);
+    // The first rinse (the shower) and each mask's rinse.
+    void rinseEnd(int tool);
+    void towelEnd();
     void paintEnd(int tool);
-    void maskRinseEnd(int tool);
     void tweezersEnd();
     void darkCircleEnd();
     void steamEnd();
@@ -108,14 +118,8 @@ class SpaView : public eng::Layer {
     void tapOffSlice(int tool);
     void clockClosed();
 
-    // Shared pieces.
     void shutEyes();
     void openEyes();
-    void stepSparkle(eng::Vec2 point);
-    void stepDone();
-    void resetTool(int tool, bool restoreAnchor);
-    static std::string idlePicture(int tool);
-    void armTool(int tool);
 
     treatment::TreatmentFrame frame{frameParams()};
 
@@ -147,16 +151,9 @@ class SpaView : public eng::Layer {
     eng::ParticleSystem* sprayParticle = nullptr;
     eng::ParticleSystem* winnerStarParticle = nullptr;
 
-    eng::Vec2 touchPoint;
-    // The touch in the scene layer's own space; written on every event.
-    eng::Vec2 sceneTouchPoint;
-    eng::Vec2 heldHome;
     // Index 1 and 2; a taken target moves to (100000, 100000).
     eng::Vec2 sliceTargets[3] = {{}, {225, 660}, {400, 660}};
     int step = 0;
-    int toolId = 0;
-    int doneCount = 0;
-    int snapshotTaken = 0;
     bool eyesShut = false;
     int clockKind = 0;
 };

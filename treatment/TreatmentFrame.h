@@ -30,6 +30,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/event/Event.h"
+#include "treatment/HeldTool.h"
 #include "treatment/ProgressCells.h"
 #include "treatment/Props.h"
 #include "treatment/SnapshotOverlay.h"
@@ -54,6 +55,9 @@ eng::Vec2 worldPoint(const eng::Touch* touch);
 class TreatmentFrame {
   public:
     explicit TreatmentFrame(TreatmentParams params = {});
+    // The session refers back to its frame.
+    TreatmentFrame(const TreatmentFrame&) = delete;
+    TreatmentFrame& operator=(const TreatmentFrame&) = delete;
 
     const TreatmentParams& params() const { return params_; }
 
@@ -101,6 +105,9 @@ class TreatmentFrame {
     SnapshotOverlay snapshot;
     WaitClock clock;
     HintHand hintHand;
+    // The held-tool protocol (HeldTool.h): the scene sets it up with its tool
+    // table and rules, and its touch handlers hand it their touches.
+    HeldToolSession session{*this};
 
   private:
     // The content layer, or std::logic_error when build() has not run.

@@ -36,7 +36,8 @@ ProbeSetup defaultSetup() {
 bool ProbeLayer::init() {
     if (!Layer::init()) return false;
     // No panel: the probe tests the machinery alone.
-    frame.build(this, ScreenFit{setup_.contentOffset, 1}, {}, [] { return static_cast<SettingPanel*>(nullptr); });
+    frame.build(this, ScreenFit{setup_.contentOffset, 1}, {},
+                [] { return static_cast<SettingPanel*>(nullptr); });
     Layer* content = frame.content();
     Sprite* face = Sprite::create("SSpaViewCharcter.png");
     face->setPosition(320, 400);
@@ -55,6 +56,10 @@ bool ProbeLayer::init() {
     frame.buildArrows();
     frame.buildHintHand();
     frame.startFirstTrayCall([this] { pageChange(); });
+    if (setup_.heldTools) {
+        setUpSession();
+        return true;
+    }
     frame.bindTouches(treatment::OneByOneHandlers{
         [this](Touch* t, Event*) {
             ++began;
@@ -65,6 +70,52 @@ bool ProbeLayer::init() {
         [this](Touch*, Event*) { ++ended; },
     });
     return true;
+}
+
+void ProbeLayer::setUpSession() {
+    treatment::ToolTable tools(4);
+    for (int k = 1; k <= 4; ++k) {
+        tools[k].idle = setup_.tools[static_cast<size_t>(k) - 1].picture;
+        tools[k].held = {"SpaToolMove_1.png"};
+    }
+    tools[1].hold = {900.f, 2.f, {10, 20}};
+    tools[2].held = {"SpaToolMove_2.png", "SpaToolMove_2_1.png"};
+    tools[2].heldAnchor = Vec2{0.9f, 0.8f};
+    tools[3].paints = true;
+    tools[3].release = treatment::ReturnMotion::ExponentialInWithSound;
+    treatment::SessionRules rules;
+    rules.lastTool = 4;
+    rules.picked = [this](int tool) { picked.push_back(tool); };
+    rules.releasing = [this](int tool) { released.push_back(tool); };
+    rules.snapshot = [this] { ++snapshots; };
+    rules.moved = [this](int tool) {
+        movedTools.push_back(tool);
+        if (tool != 1) return;
+        treatment::soapRule(frame.cells.foamCells(), frame.colliderBox(), 255, 0, [this](int) {
+            if (frame.session.countDone() < setup_.stepThreshold) return;
+            treatment::StepEnd end;
+            end.endState = [this] { frame.cells.finishFoam(); };
+            end.advance = [this] {
+                ++advances;
+                frame.tray.arm(2);
+            };
+            frame.session.endStep(end);
+        });
+    };
+    frame.session.setUp(tools, rules);
+    if (setup_.params.listenerKind == treatment::ListenerKind::OneByOne) {
+        frame.bindTouches(treatment::OneByOneHandlers{
+            [this](Touch* t, Event*) { return frame.session.began(t); },
+            [this](Touch* t, Event*) { frame.session.moved(t); },
+            [this](Touch* t, Event*) { frame.session.ended(t); },
+        });
+    } else {
+        frame.bindTouches(treatment::AllAtOnceHandlers{
+            [this](const std::vector<Touch*>& t, Event*) { frame.session.began(t); },
+            [this](const std::vector<Touch*>& t, Event*) { frame.session.moved(t); },
+            [this](const std::vector<Touch*>& t, Event*) { frame.session.ended(t); },
+        });
+    }
 }
 
 void ProbeLayer::pageChange() {

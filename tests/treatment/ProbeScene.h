@@ -20,6 +20,12 @@ struct ProbeSetup {
     std::vector<eng::Vec2> cellPoints;
     // Content-layer offset, handed to the frame as the screen fit's.
     eng::Vec2 contentOffset;
+    // The probe's handlers hand their touches to the held-tool protocol
+    // (of params.listenerKind) instead of only counting them: tools 1 to 4
+    // from `tools`, tool 1 a soap whose step ends at `stepThreshold` done
+    // cells, tool 3 a paint tool.
+    bool heldTools = false;
+    int stepThreshold = 3;
 };
 
 // Parameters close to the face spa's, with a small tray and few cells.
@@ -33,11 +39,16 @@ class ProbeLayer : public eng::Layer {
     // The tray operation: page 1 brings tools 1 and 2, page 2 tools 3 and 4
     // with decoration 5; each arms its first tool.
     void pageChange();
+    // The held-tool protocol for setup_.heldTools.
+    void setUpSession();
 
     ProbeSetup setup_;
     treatment::TreatmentFrame frame;
     int page = 0;
     int arrivals = 0;
+    // What the held-tool protocol handed the probe's rules.
+    std::vector<int> picked, movedTools, released;
+    int snapshots = 0, advances = 0;
     // What the handlers saw.
     int began = 0, moved = 0, ended = 0;
     eng::Vec2 lastContentPoint;

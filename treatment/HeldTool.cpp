@@ -1,0 +1,148 @@
+#include "treatment/HeldTool.h"
+
+#include <utility>
+
+#include "engine/action/Actions.h"
+#include "engine/scene/Sprite.h"
+#include "treatment/Sounds.h"
+#include "treatment/TreatmentFrame.h"
+#include "treatment/TreatmentParams.h"
+
+using namespace eng;
+
+namespace treatment {
+
+namespace {
+constexpr Vec2 kCentre{0.5f, 0.5f};
+} // namespace
+
+void HeldToolSession::setUp(ToolTable tools, SessionRules rules) {
+    tools_ = std::move(tools);
+    rules_ = std::move(rules);
+    if (rules_.lastTool == 0) rules_.lastTool = tools_.count();
+}
+
+Sprite* HeldToolSession::sprite(int tool) const {
+    return frame_.tray.tool(tool);
+}
+
+// --- the handlers ---
+
+bool HeldToolSession::began(const Touch* touch) {
+    const std::optional<Vec2> point = frame_.level().admit(touch);
+    if (!point) return true;
+    touchPoint_ = *point;
+    const int tool = frame_.tray.pick(touchPoint_, rules_.firstTool, rules_.lastTool);
+    if (tool != 0) pick(tool);
+    return true;
+}
+
+void HeldToolSession::moved(const Touch* touch) {
+    const std::optional<Vec2> point = frame_.level().admit(touch);
+    if (!point) return;
+    touchPoint_ = *point;
+    if (!isTool(toolId_)) return;
+    const int tool = toolId_;
+    frame_.hold(touchPoint_, sprite(tool), tools_[tool].hold);
+    if (rules_.moved) rules_.moved(tool);
+}
+
+void HeldToolSession::ended(const Touch* touch) {
+    const std::optional<Vec2> point = frame_.level().admit(touch);
+    if (!point) return;
+    touchPoint_ = *point;
+    if (isTool(toolId_)) release(toolId_);
+}
+
+void HeldToolSession::began(const std::vector<Touch*>& touches) {
+    if (!touches.empty()) began(touches.back());
+}
+void HeldToolSession::moved(const std::vector<Touch*>& touches) {
+    if (!touches.empty()) moved(touches.back());
+}
+void HeldToolSession::ended(const std::vector<Touch*>& touches) {
+    if (!touches.empty()) ended(touches.back());
+}
+
+// --- pick and release ---
+
+void HeldToolSession::pick(int tool) {
+    Sprite* s = sprite(tool);
+    frame_.hintHand.stop();
+    frame_.level().hidePanel();
+    if (rules_.tapOff && rules_.tapOff(tool)) return;
+    playSound(rules_.tapSound);
+    s->stopAllActions();
+    s->setGlobalZOrder(rules_.heldZ);
+    if (rules_.picked) rules_.picked(tool);
+
+    const ToolEntry& entry = tools_[tool];
+    if (entry.held.size() == 1) {
+        s->setTexture(entry.held.front());
+    } else if (entry.held.size() > 1) {
+        s->runAction(RepeatForever::create(Animate::create(entry.held, entry.heldFrameTime)));
+    }
+    if (entry.heldAnchor) s->setAnchorPoint(*entry.heldAnchor);
+    if (entry.paints) {
+        if (!snapshotTaken_) {
+            snapshotTaken_ = true;
+            if (rules_.snapshot) rules_.snapshot();
+        }
+        frame_.snapshot.startStroke(touchPoint_);
+    }
+    toolId_ = tool;
+    heldHome_ = frame_.tray.home(tool);
+}
+
+void HeldToolSession::release(int tool) {
+    if (rules_.releasing) rules_.releasing(tool);
+    frame_.level().showPanel();
+    stopAllSounds();
+    frame_.lockInput(rules_.releaseLock);
+    Sprite* s = sprite(tool);
+    s->stopAllActions();
+    sendBack(s, tools_[tool].release, heldHome_, [this, tool] {
+        Sprite* back = sprite(tool);
+        const ToolEntry& entry = tools_[tool];
+        if (entry.heldAnchor) back->setAnchorPoint(kCentre);
+        back->setTexture(entry.idle);
+        back->setGlobalZOrder(0);
+        frame_.tray.hop(tool);
+        toolId_ = 0;
+    });
+}
+
+// --- the step end ---
+
+void HeldToolSession::endStep(const StepEnd& end) {
+    const int tool = toolId_;
+    frame_.lockInput(end.lock);
+    if (end.endState) end.endState();
+    if (end.newSnapshot) snapshotTaken_ = false;
+    if (end.stopSounds) stopAllSounds();
+    if (end.sparkle)
+        sparkleAt(rules_.stepParticle, end.sparkleAt.value_or(rules_.stepSparklePoint), rules_.sparkleSound);
+    if (end.praise) {
+        frame_.level().showPanel();
+        frame_.level().praiseStep();
+    }
+    doneCount_ = 0;
+
+    Sprite* s = sprite(tool);
+    if (!s) return;
+    if (end.anchor == AnchorReset::BeforeReturn) s->setAnchorPoint(kCentre);
+    const bool anchorInReset = end.anchor == AnchorReset::InReset;
+    sendHome(
+        s, end.motion, heldHome_,
+        [this, tool, anchorInReset] {
+            Sprite* used = sprite(tool);
+            if (anchorInReset) used->setAnchorPoint(kCentre);
+            used->setTexture(tools_[tool].idle);
+            used->setGlobalZOrder(0);
+            used->setOpacity(kIdleOpacity);
+            toolId_ = 0;
+        },
+        end.advance ? end.advance : [] {}, end.advanceDelay);
+}
+
+} // namespace treatment

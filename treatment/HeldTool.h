@@ -1,0 +1,203 @@
+// The held-tool protocol of the treatment scenes: what happens from the
+// finger down on an armed tray tool to the tool back in the tray, the same
+// in every treatment scene. A scene writes no handler opening, pick, release
+// or step-end chain of its own; it hands the protocol its tool table and its
+// step rules, and its three touch handlers are one line each.
+//
+//   // The scene's values, once, in its set-up (after the frame's pieces):
+//   treatment::ToolTable tools(kToolCount);
+//   tools[kSoap] = {.held = {"SoapHeld.png"}, .idle = "Soap.png", .hold = {945.f, 1.5f}};
+//   tools[kShower] = {.held = {"Shower_1.png", "Shower_2.png"}, .idle = "Shower.png",
+//                     .heldAnchor = Vec2{0.9f, 0.84f}, .hold = {865.f, 3.f, {-150, 120}}};
+//   frame.session.setUp(tools, {.stepParticle = sparkle,
+//                               .moved = [this](int tool) { moveTool(tool); }});
+//
+//   // The handlers (either listener kind; the list form uses its last touch):
+//   bool MyView::onTouchBegan(Touch* t, Event*) { return frame.session.began(t); }
+//   void MyView::onTouchMoved(Touch* t, Event*) { frame.session.moved(t); }
+//   void MyView::onTouchEnded(Touch* t, Event*) { frame.session.ended(t); }
+//
+//   // A step rule ends its step with data, run by the one chain:
+//   if (frame.session.countDone() >= kRubThreshold)
+//       frame.session.endStep({.endState = [this] { frame.cells.finishDry(); },
+//                              .advance = [this] { ++step; frame.tray.arm(kNext); }});
+//
+// The protocol, in order:
+//   guard     every handler first asks the level frame: nothing while input
+//             is locked (the background's actions, the quit popup, a scene's
+//             own locks such as an open clock); otherwise the touch point in
+//             the content layer (touchPoint()).
+//   pick      (began) the first tool firstTool..lastTool whose box holds the
+//             point and whose opacity is 255: the hint hand stops, the panel
+//             hides; a tool the scene's tapOff() takes is taken off and no
+//             more; otherwise the tap sound, the hop stopped, the held global
+//             z, the scene's picked(tool), the held picture (or its looping
+//             frames) and anchor, for a paint tool the snapshot (once per
+//             step) and the stroke's start; the tool is held (toolId) and its
+//             tool home is the held home.
+//   move      (moved) with a tool held: the hold (y clamp; tool at the point
+//             plus its held offset; collider at its offset and scale), then
+//             the scene's moved(tool), where its rules run.
+//   release   (ended) with a tool held: the scene's releasing(tool), the
+//             panel shows, every sound stops, the release lock, the tool's
+//             actions stop; the tool's release return, then the reset: anchor
+//             (0.5, 0.5) if the pick moved it, idle picture, global z 0, the
+//             hop again; it stays active (255). Progress stays as it is.
+//   step end  endStep(StepEnd): the step-end lock, the step's end state, the
+//             sounds stopped, the step sparkle, the panel shown and the
+//             praise, the done count back to 0; then on the tool the return
+//             motion, the reset (idle picture, global z 0, used opacity 254,
+//             nothing held), a delay and the scene's advance.
+//
+// Further pieces (props, hints, placing, tap-off chains) plug in beside it
+// through the rules' hooks; letGo() ends a hold without a release (a placed
+// item).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/base/Geometry.h"
+#include "engine/event/Event.h"
+#include "treatment/StepEnd.h"
+#include "treatment/TouchRules.h"
+
+namespace eng {
+class ParticleSystem;
+class Sprite;
+} // namespace eng
+
+namespace treatment {
+
+class TreatmentFrame;
+
+// One tray tool as the protocol handles it.
+struct ToolEntry {
+    // The held look: one picture, or frames that loop at `heldFrameTime`
+    // each; empty: the tool keeps its picture.
+    std::vector<std::string> held;
+    // The tray picture it gets back at every reset.
+    std::string idle;
+    // The anchor while held (restored to the centre at the reset).
+    std::optional<eng::Vec2> heldAnchor = std::nullopt;
+    HoldParams hold = {};
+    // How a release sends it home.
+    ReturnMotion release = ReturnMotion::PanelExit;
+    // A paint tool: its first pick in a step takes the snapshot, and every
+    // pick starts a stroke.
+    bool paints = false;
+    double heldFrameTime = 0.2;
+};
+
+// Tool numbers 1..count (index 0 unused).
+class ToolTable {
+  public:
+    explicit ToolTable(int count = 0) : entries_(static_cast<size_t>(count) + 1) {}
+    ToolEntry& operator[](int tool) { return entries_.at(static_cast<size_t>(tool)); }
+    const ToolEntry& operator[](int tool) const { return entries_.at(static_cast<size_t>(tool)); }
+    int count() const { return static_cast<int>(entries_.size()) - 1; }
+
+  private:
+    std::vector<ToolEntry> entries_;
+};
+
+// The scene's part in the protocol: its hooks and values.
+struct SessionRules {
+    // The tools a touch can pick (default: the whole table).
+    int firstTool = 1;
+    int lastTool = 0;
+    // The step sparkle: moved to its point and restarted at a step end.
+    eng::ParticleSystem* stepParticle = nullptr;
+    eng::Vec2 stepSparklePoint{320, 590};
+    std::string tapSound = "Tap.mp3";
+    std::string sparkleSound = "Sparkle68.mp3";
+    float heldZ = 1;
+    double releaseLock = 0.7;
+    // A pick of a placed item whose wait is over: the scene takes it off
+    // and returns true; false goes on with the pick.
+    std::function<bool(int tool)> tapOff;
+    // The scene's pick effects, after the hop stopped and before the held
+    // picture (eyes shut, arrows, a looping sound, a particle).
+    std::function<void(int tool)> picked;
+    // The held tool's rules, after the hold.
+    std::function<void(int tool)> moved;
+    // The scene's release effects, before the panel shows.
+    std::function<void(int tool)> releasing;
+    // The snapshot of a paint step (the scene's VisitMask).
+    std::function<void()> snapshot;
+};
+
+// When a step end gives a moved anchor back.
+enum class AnchorReset { None, BeforeReturn, InReset };
+
+// One step end, as data (see the header for the chain that runs it).
+struct StepEnd {
+    double lock = 1.0;
+    // The step's end state: cells forced, layers hidden, timers started or
+    // stopped, the overlay cleared (before the sounds stop).
+    std::function<void()> endState = {};
+    bool stopSounds = true;
+    // The step sparkle, at the rules' point unless `sparkleAt` says.
+    bool sparkle = true;
+    std::optional<eng::Vec2> sparkleAt = std::nullopt;
+    // ShowSettingPanel, then play_vocal.
+    bool praise = true;
+    ReturnMotion motion = ReturnMotion::ExponentialIn;
+    AnchorReset anchor = AnchorReset::None;
+    // The paint step is over: the next paint pick takes a new snapshot.
+    bool newSnapshot = false;
+    // After the reset and `advanceDelay`: the scene's next step.
+    std::function<void()> advance = {};
+    double advanceDelay = 0.3;
+};
+
+class HeldToolSession {
+  public:
+    explicit HeldToolSession(TreatmentFrame& frame) : frame_(frame) {}
+
+    void setUp(ToolTable tools, SessionRules rules);
+
+    // The three handlers; began always claims the touch.
+    bool began(const eng::Touch* touch);
+    void moved(const eng::Touch* touch);
+    void ended(const eng::Touch* touch);
+    void began(const std::vector<eng::Touch*>& touches);
+    void moved(const std::vector<eng::Touch*>& touches);
+    void ended(const std::vector<eng::Touch*>& touches);
+
+    // Runs the step-end chain on the held tool.
+    void endStep(const StepEnd& end);
+    // The hold ends without a release (an item placed on its target).
+    void letGo() { toolId_ = 0; }
+
+    // Counts one finished cell, marker or item of the step; the new count.
+    int countDone() { return ++doneCount_; }
+    int doneCount() const { return doneCount_; }
+    void resetDone() { doneCount_ = 0; }
+
+    int toolId() const { return toolId_; }
+    bool holds(int tool) const { return toolId_ == tool && tool != 0; }
+    eng::Vec2 heldHome() const { return heldHome_; }
+    eng::Vec2 touchPoint() const { return touchPoint_; }
+    bool snapshotTaken() const { return snapshotTaken_; }
+    const ToolTable& tools() const { return tools_; }
+
+  private:
+    bool isTool(int tool) const { return tool >= rules_.firstTool && tool <= rules_.lastTool; }
+    void pick(int tool);
+    void release(int tool);
+    eng::Sprite* sprite(int tool) const;
+
+    TreatmentFrame& frame_;
+    ToolTable tools_;
+    SessionRules rules_;
+    eng::Vec2 touchPoint_;
+    eng::Vec2 heldHome_;
+    int toolId_ = 0;
+    int doneCount_ = 0;
+    bool snapshotTaken_ = false;
+};
+
+} // namespace treatment

@@ -213,6 +213,10 @@ bool DecorationFrame::pickInStrip(Vec2 gl) {
     return true;
 }
 
+void DecorationFrame::scrollStripTo(bool toEnd, double seconds) {
+    if (strip_) strip_->setContentOffsetInDuration(toEnd ? farEndOffset(strip_) : Vec2{0, 0}, seconds);
+}
+
 void DecorationFrame::pickCategory(int category) {
     if (params_.thumbPulse) {
         for (Sprite* thumb : thumbs_) {

@@ -150,6 +150,9 @@ class DecorationFrame {
     // A touch at the GL point `gl` inside the strip's view: picks the thumbs
     // under it and returns true (such a touch never reaches the items).
     bool pickInStrip(eng::Vec2 gl);
+    // What a strip's previous and next buttons do: scroll the strip to its
+    // first thumbs (toEnd false) or its last ones in `seconds`.
+    void scrollStripTo(bool toEnd, double seconds);
     void pickCategory(int category);
     // The common steps of ThumbEnteryEffect: the reveal of the current list.
     void revealCurrentList();

@@ -26,13 +26,15 @@ using gametest::kFrame;
 
 namespace {
 
-// Two categories of three items; thumbs on a bar of two pages that the
-// scene turns itself; the item lists in a side panel.
+// Two categories (or nine) of three items; thumbs on a bar of two pages that
+// the scene turns itself, or on a strip without a touch of its own; the item
+// lists in a side panel.
 class ProbeDecoration : public eng::Layer {
   public:
     static inline DecorationParams nextParams;
     static inline bool withPanel = true;
     static inline int doneTag = 0;
+    static inline bool withStrip = false;
     static constexpr float kPageWidth = 640;
 
     ProbeDecoration() : frame(nextParams) {}
@@ -54,14 +56,29 @@ class ProbeDecoration : public eng::Layer {
         frame.content()->addChild(done);
         frame.setDoneNode(done);
 
-        // Thumb 1 on page 0, thumb 2 on page 1.
-        bar = eng::Layer::create();
-        frame.content()->addChild(bar, 10);
-        for (int k = 1; k <= frame.params().categories; ++k) {
-            eng::Sprite* thumb = eng::Sprite::create(decoration::pictureName("DressupMainThumb_%d.png", k));
-            thumb->setPosition(static_cast<float>(k - 1) * kPageWidth + 150, 120);
-            bar->addChild(thumb);
-            frame.setThumb(k, thumb);
+        if (withStrip) {
+            // The thumbs on a strip at the bottom that takes no touch of its own.
+            eng::Sprite* stripPanel = eng::Sprite::create("NailVIewDownSpenal.png");
+            stripPanel->setPosition(320, 80);
+            frame.content()->addChild(stripPanel, 10);
+            frame.buildThumbStrip(stripPanel, "DennerMainThumb_%d.png",
+                                  {.horizontal = true,
+                                   .first = 60,
+                                   .gap = 20,
+                                   .acrossShift = -5,
+                                   .viewInset = {25, 0},
+                                   .position = {12.5f, 0}});
+        } else {
+            // Thumb 1 on page 0, thumb 2 on page 1.
+            bar = eng::Layer::create();
+            frame.content()->addChild(bar, 10);
+            for (int k = 1; k <= frame.params().categories; ++k) {
+                eng::Sprite* thumb =
+                    eng::Sprite::create(decoration::pictureName("DressupMainThumb_%d.png", k));
+                thumb->setPosition(static_cast<float>(k - 1) * kPageWidth + 150, 120);
+                bar->addChild(thumb);
+                frame.setThumb(k, thumb);
+            }
         }
         panel = eng::Sprite::create("NailVIewSideSpenal.png");
         panel->setPosition(568, 607);
@@ -83,7 +100,8 @@ class ProbeDecoration : public eng::Layer {
                 if (frame.inputLocked()) return;
                 frame.trackEnded(t);
                 const Vec2 gl = DecorationFrame::glPoint(t);
-                if (frame.endedAsTap() && frame.pickAt(bar->convertToNodeSpace(gl)) > 0) return;
+                if (!frame.endedAsTap()) return;
+                if (bar ? frame.pickAt(bar->convertToNodeSpace(gl)) > 0 : frame.pickInStrip(gl)) return;
                 frame.tapItemAt(gl);
             },
         });
@@ -111,8 +129,9 @@ DecorationParams probeParams() {
 
 struct Probe {
     explicit Probe(DecorationParams params = probeParams(), bool panel = true, int doneTag = 0,
-                   float gap = 20) {
+                   float gap = 20, bool strip = false) {
         ProbeDecoration::nextParams = std::move(params);
+        ProbeDecoration::withStrip = strip;
         ProbeDecoration::withPanel = panel;
         ProbeDecoration::doneTag = doneTag;
         ProbeDecoration::gap = gap;
@@ -304,6 +323,35 @@ TEST(DecorationFrame, ABarWipeGrowsItsTintedPictureAndHandsOverWhenWhole) {
     EXPECT_EQ(started, 1);
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(p.h().findByType<eng::ProgressTimer>(p.f().content()), nullptr);
+}
+
+TEST(DecorationFrame, AStripWithoutItsOwnTouchIsScrolledByItsButtonsAndPickedByATap) {
+    DecorationParams params = probeParams();
+    params.categories = 9;
+    params.itemCounts = decoration::sameItemCounts(9, 3);
+    Probe p(params, true, 0, 20, true);
+    eng::ScrollView* strip = p.f().thumbStrip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_FALSE(strip->isTouchEnabled());
+    EXPECT_EQ(strip->getContentOffset(), DecorationFrame::farEndOffset(strip));
+    // A drag over the strip does not move it.
+    ASSERT_TRUE(p.bot->waitForInput(3));
+    const Vec2 middle = strip->getViewRect().center();
+    p.bot->drag(middle, middle + Vec2{200, 0});
+    EXPECT_EQ(strip->getContentOffset(), DecorationFrame::farEndOffset(strip));
+    // The first thumbs come into view only through the button's scroll.
+    EXPECT_FALSE(testsupport::wellInView(strip, p.f().thumb(1)));
+    p.view->frame.scrollStripTo(false, 0.7);
+    p.h().advance(0.7 - kFrame);
+    EXPECT_NE(strip->getContentOffset(), (Vec2{0, 0}));
+    p.h().advance(2 * kFrame);
+    EXPECT_EQ(strip->getContentOffset(), (Vec2{0, 0}));
+    ASSERT_TRUE(p.pick(1));
+    p.view->frame.scrollStripTo(true, 0.7);
+    p.h().advance(0.7 + kFrame);
+    EXPECT_EQ(strip->getContentOffset(), DecorationFrame::farEndOffset(strip));
+    ASSERT_TRUE(testsupport::wellInView(strip, p.f().thumb(9)));
+    ASSERT_TRUE(p.pick(9));
 }
 
 } // namespace

@@ -83,6 +83,16 @@ SettingPanel* playBackSpa(testsupport::GameHarness& h) {
     return player.playTo(11) ? view->panel() : nullptr;
 }
 
+// The program's trace lines only: whatever else the Java side prints is not
+// the game's.
+std::vector<std::string> traceLinesOf(const programtest::Result& r) {
+    static const std::regex traceLine(R"(^[0-9]+\.[0-9]{3} )");
+    std::vector<std::string> traced;
+    for (const std::string& line : r.lines())
+        if (std::regex_search(line, traceLine)) traced.push_back(line);
+    return traced;
+}
+
 bool has(const std::vector<std::string>& lines, const std::regex& pattern) {
     return std::any_of(lines.begin(), lines.end(),
                        [&](const std::string& l) { return std::regex_search(l, pattern); });
@@ -110,11 +120,7 @@ void replayMatches(const PlayedRun& played, const std::string& name,
     fs::remove_all(dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
-    // Trace lines only: whatever else the Java side prints is not the game's.
-    static const std::regex traceLine(R"(^[0-9]+\.[0-9]{3} )");
-    std::vector<std::string> traced;
-    for (const std::string& line : r.lines())
-        if (std::regex_search(line, traceLine)) traced.push_back(line);
+    const std::vector<std::string> traced = traceLinesOf(r);
     const auto [ours, theirs] =
         std::mismatch(traced.begin(), traced.end(), played.trace.begin(), played.trace.end());
     EXPECT_TRUE(ours == traced.end() && theirs == played.trace.end())
@@ -212,10 +218,7 @@ TEST_P(RecordedFaceSpa, PlaysAsRecorded) {
         VESTRIMO_PROGRAM, {"--headless", "--trace", "--frame", run.frame, "--script", script.string(),
                            "--seconds", std::to_string(run.seconds)});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    static const std::regex traceLine(R"(^[0-9]+\.[0-9]{3} )");
-    std::vector<std::string> traced;
-    for (const std::string& line : r.lines())
-        if (std::regex_search(line, traceLine)) traced.push_back(line);
+    const std::vector<std::string> traced = traceLinesOf(r);
     ASSERT_GE(traced.size(), recorded.size());
     for (size_t i = 0; i < recorded.size(); ++i)
         ASSERT_EQ(traced[i], recorded[i]) << "trace line " << i + 1 << " differs from the recording";

@@ -289,7 +289,7 @@ void PadicureFrentView::onTouchesMoved(const std::vector<Touch*>& touches, Event
 }
 
 void PadicureFrentView::moveTool(int tool) {
-    frame.hold(touchPoint, frame.tray.tool(tool), holdOf(tool));
+    touchPoint = frame.hold(touchPoint, frame.tray.tool(tool), holdOf(tool));
     switch (tool) {
     case 1:
         soapMove();
@@ -325,7 +325,7 @@ void PadicureFrentView::releaseTool(int tool) {
     frame.lockInput(kReleaseLock);
     Sprite* sprite = frame.tray.tool(tool);
     sprite->stopAllActions();
-    treatment::sendBack(sprite, ReturnMotion::PanelExit, heldHome, [this, tool] {
+    treatment::returnAtRelease(sprite, ReturnMotion::PanelExit, heldHome, [this, tool] {
         Sprite* s = frame.tray.tool(tool);
         if (tool == 2) s->setAnchorPoint({0.5f, 0.5f});
         s->setTexture(idlePicture(tool));
@@ -376,7 +376,7 @@ void PadicureFrentView::soapEnd() {
     frame.cells.setFoamPresent(true);
     ShopBubbleAnimation();
     stepDone();
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         frame.tray.tool(1), ReturnMotion::PanelExit, heldHome, [this] { resetTool(1, false); },
         [this] {
             stepIndex = 1;
@@ -410,7 +410,7 @@ void PadicureFrentView::rinseEnd() {
     frame.cells.setFoamPresent(false);
     progressCount = 0;
     stepDone();
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         frame.tray.tool(2), ReturnMotion::ExponentialIn, heldHome, [this] { resetTool(2, true); },
         [this] {
             stepIndex = 2;
@@ -434,7 +434,7 @@ void PadicureFrentView::towelEnd() {
     frame.cells.unscheduleDropRun(this);
     progressCount = 0;
     stepDone();
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         frame.tray.tool(3), ReturnMotion::ExponentialIn, heldHome, [this] { resetTool(3, false); },
         [this] {
             stepIndex = 3;
@@ -460,7 +460,7 @@ void PadicureFrentView::eraseEnd(int tool) {
     frame.lockInput(kEraseEndLock);
     stopAllSounds();
     stepDone();
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         frame.tray.tool(tool), ReturnMotion::ExponentialIn, heldHome, [this, tool] { resetTool(tool, true); },
         [this, tool] {
             maskRendered = false;
@@ -490,7 +490,7 @@ void PadicureFrentView::lotionEnd() {
     stopAllSounds();
     frame.lockInput(kStepEndLock);
     stepDone();
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         frame.tray.tool(6), ReturnMotion::ExponentialIn, heldHome, [this] { resetTool(6, true); },
         [this] {
             stepIndex = 6;

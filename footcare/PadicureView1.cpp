@@ -499,7 +499,7 @@ void PadicureView1::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
 void PadicureView1::moveHeld() {
     Sprite* held = toolId == kRubHandId ? rubHand : toolId == 4 ? draggedBandage : frame.tray.tool(toolId);
     if (!held) return;
-    frame.hold(touchPoint, held, holdOf(toolId));
+    touchPoint = frame.hold(touchPoint, held, holdOf(toolId));
     switch (toolId) {
     case 1:
         soapMove();
@@ -547,7 +547,7 @@ void PadicureView1::releaseHeld() {
     stopAllSounds();
     if (toolId == 4) {
         frame.lockInput(kReleaseLock);
-        treatment::sendBack(draggedBandage, ReturnMotion::PanelExit, heldHome, [this] {
+        treatment::returnAtRelease(draggedBandage, ReturnMotion::PanelExit, heldHome, [this] {
             draggedBandage->setPosition(kOffScreen);
             frame.tray.hop(4);
             toolId = 0;
@@ -568,7 +568,7 @@ void PadicureView1::releaseHeld() {
     Sprite* sprite = frame.tray.tool(tool);
     sprite->stopAllActions();
     if (tool == 7 || tool == 8 || tool == 9) glowHints.hideAll();
-    treatment::sendBack(sprite, ReturnMotion::PanelExit, heldHome, [this, tool] {
+    treatment::returnAtRelease(sprite, ReturnMotion::PanelExit, heldHome, [this, tool] {
         Sprite* s = frame.tray.tool(tool);
         if (tool == 2 || tool == 6 || tool == 7 || tool == 9) {
             showerStream->setVisible(false);
@@ -621,7 +621,7 @@ void PadicureView1::soapEnd() {
     frame.cells.setFoamPresent(true);
     ShopBubbleAnimation();
     stepSparkle(kStepSparklePoint);
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         frame.tray.tool(1), ReturnMotion::PanelExit, heldHome,
         [this] {
             Sprite* soap = frame.tray.tool(1);
@@ -665,7 +665,7 @@ void PadicureView1::rinseEnd() {
     progressCount = 0;
     stepSparkle(kStepSparklePoint);
     // The shower's reset leaves it at global z 1.
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         frame.tray.tool(2), ReturnMotion::ExponentialIn, heldHome,
         [this] {
             Sprite* shower = frame.tray.tool(2);
@@ -697,7 +697,7 @@ void PadicureView1::towelEnd() {
     frame.cells.unscheduleDropRun(this);
     progressCount = 0;
     stepSparkle(kStepSparklePoint);
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         frame.tray.tool(3), ReturnMotion::ExponentialIn, heldHome, [this] { resetTool(3, false); },
         [this] {
             stepIndex = 3;
@@ -842,7 +842,7 @@ void PadicureView1::waxStripEnd() {
     stepSparkle(kWaxSparklePoint);
     Sprite* strip = frame.tray.tool(6);
     strip->setAnchorPoint({0.5f, 0.5f});
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         strip, ReturnMotion::ExponentialIn, heldHome, [this] { resetTool(6, false); },
         [this] {
             stepIndex = 6;
@@ -877,7 +877,7 @@ void PadicureView1::nailStepEnd(int tool) {
     progressCount = 0;
     if (tool == 8) stepDone();
     frame.lockInput(kStepEndLock);
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         frame.tray.tool(tool), ReturnMotion::ExponentialIn, heldHome, [this, tool] { resetTool(tool, true); },
         [this, tool] {
             if (tool == 7) {

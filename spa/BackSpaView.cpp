@@ -612,7 +612,7 @@ Sprite* BackSpaView::heldSprite(int tool) const {
 }
 
 void BackSpaView::moveTool(int tool) {
-    frame.hold(touchPoint, heldSprite(tool), holdOf(tool));
+    touchPoint = frame.hold(touchPoint, heldSprite(tool), holdOf(tool));
     switch (tool) {
     case 1:
         soapMove();
@@ -674,7 +674,7 @@ void BackSpaView::releaseTool(int tool) {
     sprite->stopAllActions();
     Sprite* moving = heldSprite(tool);
     moving->stopAllActions();
-    treatment::sendBack(moving, ReturnMotion::PanelExit, heldHome, [this, tool] {
+    treatment::returnAtRelease(moving, ReturnMotion::PanelExit, heldHome, [this, tool] {
         Sprite* s = toolSprites[tool];
         if (tool == 14) {
             heldTowelSprite->setPosition(kParked);
@@ -708,7 +708,7 @@ void BackSpaView::releaseItem() {
     target->stopAllActions();
     target->setVisible(false);
     heldItemSprite->stopAllActions();
-    treatment::sendBack(heldItemSprite, ReturnMotion::PanelExit, heldHome, [this] {
+    treatment::returnAtRelease(heldItemSprite, ReturnMotion::PanelExit, heldHome, [this] {
         heldItemSprite->setPosition(kParked);
         heldItemSprite->setGlobalZOrder(0);
         frame.tray.hop(15);
@@ -721,8 +721,8 @@ void BackSpaView::releaseHand() {
     arrowSprite->setVisible(false);
     stopAllSounds();
     frame.lockInput(kReleaseLock);
-    treatment::sendBack(lotionHandSprite, ReturnMotion::ExponentialInWithSound, heldHome,
-                        [this] { toolId = 0; });
+    treatment::returnAtRelease(lotionHandSprite, ReturnMotion::ExponentialInWithSound, heldHome,
+                               [this] { toolId = 0; });
 }
 
 // --- shared pieces of the step ends ---
@@ -760,7 +760,7 @@ void BackSpaView::soapEnd() {
     doneCount = 0;
     treatment::sparkleAt(toolCompleteParticle, kStepSparklePoint);
     stepDone();
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         toolSprites[1], ReturnMotion::PanelExit, heldHome, [this] { resetUsed(1, trayPicture(1)); },
         [this] {
             phase = 1;
@@ -793,7 +793,7 @@ void BackSpaView::showerEnd() {
     doneCount = 0;
     treatment::sparkleAt(toolCompleteParticle, kStepSparklePoint);
     stepDone();
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         toolSprites[2], ReturnMotion::ExponentialIn, heldHome,
         [this] {
             toolSprites[2]->setAnchorPoint({0.5f, 0.5f});
@@ -823,7 +823,7 @@ void BackSpaView::towelEnd() {
     doneCount = 0;
     treatment::sparkleAt(toolCompleteParticle, kStepSparklePoint);
     stepDone();
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         toolSprites[3], ReturnMotion::ExponentialIn, heldHome, [this] { resetUsed(3, trayPicture(3)); },
         [this] {
             phase = 3;
@@ -850,7 +850,7 @@ void BackSpaView::eraseEnd(int tool) {
     treatment::sparkleAt(toolCompleteParticle, kStepSparklePoint);
     stepDone();
     if (tool == 14) {
-        treatment::sendHome(
+        treatment::returnAtStepEnd(
             heldTowelSprite, ReturnMotion::ExponentialIn, heldHome,
             [this] {
                 heldTowelSprite->setPosition(kParked);
@@ -863,7 +863,7 @@ void BackSpaView::eraseEnd(int tool) {
         return;
     }
     if (tool == 4) toolSprites[4]->setAnchorPoint({0.5f, 0.5f});
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         toolSprites[tool], ReturnMotion::ExponentialIn, heldHome,
         [this, tool] { resetUsed(tool, trayPicture(tool)); },
         [this] {
@@ -895,7 +895,7 @@ void BackSpaView::waterEnd() {
     doneCount = 0;
     treatment::sparkleAt(toolCompleteParticle, kStepSparklePoint);
     stepDone();
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         toolSprites[5], ReturnMotion::ExponentialIn, heldHome,
         [this] {
             toolSprites[5]->setAnchorPoint({0.5f, 0.5f});
@@ -925,7 +925,7 @@ void BackSpaView::dryEnd() {
     doneCount = 0;
     treatment::sparkleAt(toolCompleteParticle, kStepSparklePoint);
     stepDone();
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         toolSprites[6], ReturnMotion::ExponentialIn, heldHome, [this] { resetUsed(6, trayPicture(6)); },
         [this] {
             phase = 6;
@@ -936,7 +936,7 @@ void BackSpaView::dryEnd() {
 // --- step 8: the four items ---
 
 void BackSpaView::moveItem() {
-    frame.hold(touchPoint, heldItemSprite, holdOf(15));
+    touchPoint = frame.hold(touchPoint, heldItemSprite, holdOf(15));
     Sprite* target = itemTargetSprites[doneCount + 1];
     if (target->getTag() == kLyingTag || !treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(target)))
         return;
@@ -967,7 +967,7 @@ void BackSpaView::placeItem(Sprite* target) {
 void BackSpaView::moveMassager() {
     Sprite* massager = toolSprites[16];
     if (massager->getTag() != kPlacedTag) {
-        frame.hold(touchPoint, massager, holding(std::nullopt, 0.6f));
+        touchPoint = frame.hold(touchPoint, massager, holding(std::nullopt, 0.6f));
         if (arrowSprite->isVisible() &&
             treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(arrowSprite)))
             placeMassager();
@@ -1005,7 +1005,7 @@ void BackSpaView::massagerEnd() {
     toolId = 0;
     Sprite* massager = toolSprites[16];
     massager->stopAllActions();
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         massager, ReturnMotion::ExponentialIn, toolHomes[16], [this] { resetUsed(16, trayPicture(16)); },
         [this] {
             phase = 10;
@@ -1016,7 +1016,7 @@ void BackSpaView::massagerEnd() {
 // --- step 10: the lotion bottle and the hand ---
 
 void BackSpaView::moveBottle() {
-    frame.hold(touchPoint, toolSprites[20], holding(935.f, colliderSprite->getScale()));
+    touchPoint = frame.hold(touchPoint, toolSprites[20], holding(935.f, colliderSprite->getScale()));
     if (arrowSprite->isVisible() && treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(arrowSprite)))
         placeBottle();
 }
@@ -1056,7 +1056,7 @@ void BackSpaView::bottleHome() {
 }
 
 void BackSpaView::moveHand() {
-    frame.hold(touchPoint, lotionHandSprite, holding(935.f, 1.0f));
+    touchPoint = frame.hold(touchPoint, lotionHandSprite, holding(935.f, 1.0f));
     const bool rubbing = creamSprite->getTag() != kDoneTag &&
                          treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(creamSprite));
     if (rubbing) kSoapRub.tryPlay(colliderSprite);

@@ -675,23 +675,23 @@ void BathSpaView::moveHeld(int tool) {
         soapMove();
         break;
     case kShower:
-        frame.hold(touchPoint, held, holdOf(1, kShowerOffset));
+        touchPoint = frame.hold(touchPoint, held, holdOf(1, kShowerOffset));
         showerMove();
         break;
     case kTowel:
-        frame.hold(touchPoint, held, holdOf(1, Vec2{0, 0}));
+        touchPoint = frame.hold(touchPoint, held, holdOf(1, Vec2{0, 0}));
         towelMove();
         break;
     case kCream:
-        frame.hold(touchPoint, held, holdOf(0.6f, Vec2{0, 0}));
+        touchPoint = frame.hold(touchPoint, held, holdOf(0.6f, Vec2{0, 0}));
         paintMove(tool);
         break;
     case kHoney:
-        frame.hold(touchPoint, held, holdOf(0.6f, kHoneyOffset));
+        touchPoint = frame.hold(touchPoint, held, holdOf(0.6f, kHoneyOffset));
         paintMove(tool);
         break;
     case kMaskShower:
-        frame.hold(touchPoint, held, holdOf(1, kShowerOffset));
+        touchPoint = frame.hold(touchPoint, held, holdOf(1, kShowerOffset));
         maskRinseMove();
         break;
     default:
@@ -716,7 +716,7 @@ void BathSpaView::releaseHeld(int tool) {
     frame.lockInput(kReleaseLock);
     if (!carried) stopAllSounds();
     playSound("Tool Entry & Exit 1.mp3");
-    treatment::sendBack(held, ReturnMotion::ExponentialIn, heldHome, [this, tool, held] {
+    treatment::returnAtRelease(held, ReturnMotion::ExponentialIn, heldHome, [this, tool, held] {
         switch (tool) {
         case kFirstSlice:
         case kSecondSlice:
@@ -896,7 +896,7 @@ void BathSpaView::soapEnd() {
     praiseStep(settingPanel);
     toolCompleteParticle->resetSystem();
     playSound("Sparkle68.mp3");
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         soapSprite, ReturnMotion::ExponentialIn, heldHome,
         [this] {
             soapSprite->setTexture("SpaShopPenal.png");
@@ -939,7 +939,7 @@ void BathSpaView::showerEnd() {
     toolCompleteParticle->resetSystem();
     praiseStep(settingPanel);
     playSound("Sparkle68.mp3");
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         heldShowerSprite, ReturnMotion::ExponentialIn, heldHome,
         [this] {
             heldShowerSprite->setPosition(kFarAway);
@@ -973,7 +973,7 @@ void BathSpaView::towelEnd() {
     toolId = kNothing;
     doneCount = 0;
     stepSparkleAt(kStepSparklePoint);
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         towelSprite, ReturnMotion::ExponentialIn, heldHome,
         [this] {
             towelSprite->setTexture("SpaTowelPanle.png");
@@ -1017,7 +1017,7 @@ void BathSpaView::paintEnd(int tool) {
     toolId = kNothing;
     stepPraise();
     stepSparkleAt(kStepSparklePoint);
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         heldSprite(tool), ReturnMotion::ExponentialIn, heldHome,
         [this, tool] {
             heldSprite(tool)->setPosition(kFarAway);
@@ -1062,7 +1062,7 @@ void BathSpaView::maskRinseEnd() {
     doneCount = 0;
     stepPraise();
     stepSparkleAt(kStepSparklePoint);
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         heldShowerSprite, ReturnMotion::ExponentialIn, heldHome,
         [this] {
             heldShowerSprite->setPosition(kFarAway);

@@ -631,7 +631,7 @@ void HairSpaView::releaseTool(int k) {
     sprite->stopAllActions();
     if (k == 8) dryerParticle->stopSystem();
     if (k == 9) sprayParticle->stopSystem();
-    treatment::sendBack(sprite, ReturnMotion::ExponentialInWithSound, heldHome, [this, sprite, k] {
+    treatment::returnAtRelease(sprite, ReturnMotion::ExponentialInWithSound, heldHome, [this, sprite, k] {
         if (movesAnchor(k)) sprite->setAnchorPoint({0.5f, 0.5f});
         sprite->setTexture(idlePicture(k));
         sprite->setGlobalZOrder(0);
@@ -645,7 +645,8 @@ void HairSpaView::releaseHand() {
     hideArrow();
     stopAllSounds();
     frame.lockInput(kReleaseLock);
-    treatment::sendBack(handSprite, ReturnMotion::ExponentialInWithSound, heldHome, [this] { toolId = 0; });
+    treatment::returnAtRelease(handSprite, ReturnMotion::ExponentialInWithSound, heldHome,
+                               [this] { toolId = 0; });
 }
 
 void HairSpaView::releaseDirt(int k) {
@@ -654,7 +655,7 @@ void HairSpaView::releaseDirt(int k) {
     hideArrow();
     stopAllSounds();
     frame.lockInput(kReleaseLock);
-    treatment::sendBack(piece, ReturnMotion::PanelExit, heldHome, [this, piece] {
+    treatment::returnAtRelease(piece, ReturnMotion::PanelExit, heldHome, [this, piece] {
         showRingsOfPiecesLeft();
         piece->setGlobalZOrder(0);
         toolId = 0;
@@ -685,7 +686,7 @@ void HairSpaView::tapHair() {
 
 void HairSpaView::moveDirt(int k) {
     Sprite* piece = dirtPieceSprites[k];
-    treatment::hold(touchPoint, piece, nullptr, holdOf(kHandId + k));
+    touchPoint = treatment::hold(touchPoint, piece, nullptr, holdOf(kHandId + k));
     if (!arrowSprite->isVisible()) return;
     if (treatment::boxesMeet(treatment::boxAround(touchPoint, kDropSquare), treatment::boxOf(arrowSprite)))
         binDirtPiece(k);
@@ -754,7 +755,7 @@ void HairSpaView::tapWaterTap() {
 // --- step 3: shampoo and the hand ---
 
 void HairSpaView::moveBottle() {
-    frame.hold(touchPoint, frame.tray.tool(2), holdOf(2));
+    touchPoint = frame.hold(touchPoint, frame.tray.tool(2), holdOf(2));
     if (arrowSprite->isVisible() && treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(arrowSprite)))
         pour();
 }
@@ -796,7 +797,7 @@ void HairSpaView::pour() {
 }
 
 void HairSpaView::moveHand() {
-    frame.hold(touchPoint, handSprite, holdOf(kHandId));
+    touchPoint = frame.hold(touchPoint, handSprite, holdOf(kHandId));
     const bool qualifies = hairFoamSprite->getTag() == 0 &&
                            treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(hairFoamSprite));
     if (qualifies) kSoapRub.tryPlay(colliderSprite);
@@ -828,7 +829,7 @@ void HairSpaView::handEnd() {
 // --- steps 4 and 6: rinse; step 5: soap ---
 
 void HairSpaView::moveShower(int k) {
-    frame.hold(touchPoint, frame.tray.tool(k), holdOf(k));
+    touchPoint = frame.hold(touchPoint, frame.tray.tool(k), holdOf(k));
     const bool qualifies = hairFoamSprite->getTag() == kDoneTag &&
                            treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(hairFoamSprite));
     Sprite* dirt = k == 3 ? shampooDirtSprite : soapDirtSprite;
@@ -848,7 +849,7 @@ void HairSpaView::rinseEnd(int k) {
     praise();
     Sprite* shower = frame.tray.tool(k);
     shower->stopAllActions();
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         shower, ReturnMotion::ExponentialIn, heldHome,
         [this, shower] {
             shower->setOpacity(kIdleOpacity);
@@ -861,7 +862,7 @@ void HairSpaView::rinseEnd(int k) {
 }
 
 void HairSpaView::moveSoap() {
-    frame.hold(touchPoint, frame.tray.tool(4), holdOf(4));
+    touchPoint = frame.hold(touchPoint, frame.tray.tool(4), holdOf(4));
     const bool qualifies = hairFoamSprite->getTag() == 0 &&
                            treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(hairFoamSprite));
     if (qualifies) kSoapRub.tryPlay(colliderSprite);
@@ -877,7 +878,7 @@ void HairSpaView::soapEnd() {
     praise();
     playSound("Sparkle68.mp3");
     Sprite* soap = frame.tray.tool(4);
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         soap, ReturnMotion::ExponentialIn, heldHome,
         [this, soap] {
             soap->setOpacity(kIdleOpacity);
@@ -894,7 +895,7 @@ void HairSpaView::soapEnd() {
 // --- step 7: the lice tool; step 8: the drain cap ---
 
 void HairSpaView::moveLiceTool() {
-    frame.hold(touchPoint, frame.tray.tool(6), holdOf(6));
+    touchPoint = frame.hold(touchPoint, frame.tray.tool(6), holdOf(6));
     if (arrowSprite->isVisible() && treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(arrowSprite)))
         dropLiceTool();
 }
@@ -934,7 +935,7 @@ void HairSpaView::tapDrainCap() {
 // --- steps 9 to 11: comb, dryer, spray ---
 
 void HairSpaView::moveStylingTool(int k) {
-    frame.hold(touchPoint, frame.tray.tool(k), holdOf(k));
+    touchPoint = frame.hold(touchPoint, frame.tray.tool(k), holdOf(k));
     const bool qualifies =
         hairOverlaySprite->getTag() != kDoneTag && treatment::boxesMeet(frame.colliderBox(), stylingSquare());
     if (qualifies && k == 7) combRub();
@@ -976,7 +977,7 @@ void HairSpaView::stylingEnd(int k) {
     playSound("Sparkle68.mp3");
     Sprite* sprite = frame.tray.tool(k);
     if (k == 9) sprite->stopAllActions();
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         sprite, ReturnMotion::ExponentialIn, heldHome,
         [this, sprite, k] {
             if (k == 8 || k == 9) sprite->setAnchorPoint({0.5f, 0.5f});

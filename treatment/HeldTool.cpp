@@ -43,7 +43,7 @@ void HeldToolSession::moved(const Touch* touch) {
     touchPoint_ = *point;
     if (!isTool(toolId_)) return;
     const int tool = toolId_;
-    frame_.hold(touchPoint_, sprite(tool), tools_[tool].hold);
+    touchPoint_ = frame_.hold(touchPoint_, sprite(tool), tools_[tool].hold);
     if (rules_.moved) rules_.moved(tool);
 }
 
@@ -101,7 +101,7 @@ void HeldToolSession::release(int tool) {
     frame_.lockInput(rules_.releaseLock);
     Sprite* s = sprite(tool);
     s->stopAllActions();
-    sendBack(s, tools_[tool].release, heldHome_, [this, tool] {
+    returnAtRelease(s, tools_[tool].release, heldHome_, [this, tool] {
         Sprite* back = sprite(tool);
         const ToolEntry& entry = tools_[tool];
         if (entry.heldAnchor) back->setAnchorPoint(kCentre);
@@ -132,7 +132,7 @@ void HeldToolSession::endStep(const StepEnd& end) {
     if (!s) return;
     if (end.anchor == AnchorReset::BeforeReturn) s->setAnchorPoint(kCentre);
     const bool anchorInReset = end.anchor == AnchorReset::InReset;
-    sendHome(
+    returnAtStepEnd(
         s, end.motion, heldHome_,
         [this, tool, anchorInReset] {
             Sprite* used = sprite(tool);

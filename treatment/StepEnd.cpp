@@ -32,14 +32,14 @@ FiniteTimeAction* returnMotion(ReturnMotion motion, Vec2 home) {
     return MoveTo::create(0, home);
 }
 
-void sendHome(Sprite* tool, ReturnMotion motion, Vec2 home, std::function<void()> reset,
-              std::function<void()> advance, double advanceDelay) {
+void returnAtStepEnd(Sprite* tool, ReturnMotion motion, Vec2 home, std::function<void()> reset,
+                     std::function<void()> advance, double advanceDelay) {
     if (!tool) return;
     tool->runAction(Sequence::create(returnMotion(motion, home), CallFunc::create(std::move(reset)),
                                      DelayTime::create(advanceDelay), CallFunc::create(std::move(advance))));
 }
 
-void sendBack(Sprite* tool, ReturnMotion motion, Vec2 home, std::function<void()> reset) {
+void returnAtRelease(Sprite* tool, ReturnMotion motion, Vec2 home, std::function<void()> reset) {
     if (!tool) return;
     tool->runAction(Sequence::create(returnMotion(motion, home), CallFunc::create(std::move(reset))));
 }

@@ -34,10 +34,10 @@ eng::FiniteTimeAction* returnMotion(ReturnMotion motion, eng::Vec2 home);
 
 // Step end: on `tool`, the return motion, `reset`, a delay of `advanceDelay`
 // and `advance`.
-void sendHome(eng::Sprite* tool, ReturnMotion motion, eng::Vec2 home, std::function<void()> reset,
-              std::function<void()> advance, double advanceDelay = 0.3);
+void returnAtStepEnd(eng::Sprite* tool, ReturnMotion motion, eng::Vec2 home, std::function<void()> reset,
+                     std::function<void()> advance, double advanceDelay = 0.3);
 // Release: on `tool`, the return motion, then `reset`.
-void sendBack(eng::Sprite* tool, ReturnMotion motion, eng::Vec2 home, std::function<void()> reset);
+void returnAtRelease(eng::Sprite* tool, ReturnMotion motion, eng::Vec2 home, std::function<void()> reset);
 
 // Moves the particle to `point`, restarts it and plays `sound`.
 void sparkleAt(eng::ParticleSystem* particle, eng::Vec2 point, const std::string& sound = "Sparkle68.mp3");

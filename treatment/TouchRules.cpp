@@ -142,7 +142,7 @@ bool RubSound::tryPlay(Sprite* collider) const {
     return true;
 }
 
-void hold(Vec2& touch, Sprite* tool, Sprite* collider, const HoldParams& params) {
+Vec2 hold(Vec2 touch, Sprite* tool, Sprite* collider, const HoldParams& params) {
     if (params.yClamp && touch.y > *params.yClamp) touch.y = *params.yClamp;
     if (tool) tool->setPosition(touch + params.heldOffset);
     if (collider) {
@@ -150,6 +150,7 @@ void hold(Vec2& touch, Sprite* tool, Sprite* collider, const HoldParams& params)
         if (params.colliderScaleX) collider->setScaleX(*params.colliderScaleX);
         collider->setPosition(touch + params.colliderOffset);
     }
+    return touch;
 }
 
 void holdInBand(Vec2 touch, Sprite* tool, Sprite* collider, const YBand& band, float colliderScale) {

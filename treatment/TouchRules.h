@@ -117,9 +117,11 @@ struct HoldParams {
 // A hold from its three usual values.
 HoldParams holdWithin(std::optional<float> yClamp, float colliderScale, eng::Vec2 colliderOffset);
 
-// Clamps `touch` (the clamped value stays), puts the tool at touch + held
-// offset and the collider at touch + collider offset with its scale.
-void hold(eng::Vec2& touch, eng::Sprite* tool, eng::Sprite* collider, const HoldParams& params);
+// Clamps `touch` and returns it (the scene keeps it as its touch point), puts
+// the tool at the clamped point + held offset and the collider at that point
+// + collider offset with its scale.
+[[nodiscard]] eng::Vec2 hold(eng::Vec2 touch, eng::Sprite* tool, eng::Sprite* collider,
+                             const HoldParams& params);
 
 // A lower and an upper bound of y that a held tool keeps to.
 struct YBand {

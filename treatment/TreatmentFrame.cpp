@@ -117,8 +117,8 @@ Vec2 TreatmentFrame::layerPoint(const Touch* touch) const {
     return level_.layerPoint(touch);
 }
 
-void TreatmentFrame::hold(Vec2& touch, Sprite* tool, const HoldParams& params) const {
-    treatment::hold(touch, tool, collider_, params);
+Vec2 TreatmentFrame::hold(Vec2 touch, Sprite* tool, const HoldParams& params) const {
+    return treatment::hold(touch, tool, collider_, params);
 }
 
 Rect TreatmentFrame::colliderBox() const {

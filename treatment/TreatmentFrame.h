@@ -87,8 +87,9 @@ class TreatmentFrame {
     void lockInput(double seconds);
     eng::Vec2 contentPoint(const eng::Touch* touch) const;
     eng::Vec2 layerPoint(const eng::Touch* touch) const;
-    // The hold of a tool: clamp, tool and collider (see TouchRules.h).
-    void hold(eng::Vec2& touch, eng::Sprite* tool, const HoldParams& hold) const;
+    // The hold of a tool: clamp, tool and collider (see TouchRules.h); the
+    // clamped touch point.
+    [[nodiscard]] eng::Vec2 hold(eng::Vec2 touch, eng::Sprite* tool, const HoldParams& hold) const;
     eng::Rect colliderBox() const;
 
     const LevelFrame& level() const { return level_; }

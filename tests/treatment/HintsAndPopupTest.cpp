@@ -83,7 +83,7 @@ TEST(Hold, AHeldOffsetMovesTheSpriteButNotTheCollider) {
     Sprite* tool = probe.layer->frame.tray.tool(1);
     Sprite* collider = probe.layer->frame.collider();
     Vec2 touch{300, 850};
-    treatment::hold(touch, tool, collider, {800.f, 0.3f, {-130, -30}, {-50, 0}});
+    touch = treatment::hold(touch, tool, collider, {800.f, 0.3f, {-130, -30}, {-50, 0}});
     EXPECT_EQ(touch, Vec2(300, 800));
     EXPECT_EQ(tool->getPosition(), Vec2(250, 800));
     EXPECT_EQ(collider->getPosition(), Vec2(170, 770));

@@ -235,13 +235,13 @@ TEST(Rules, HoldClampsTheTouchAndPlacesToolAndCollider) {
     Sprite* tool = rig.probe.layer->frame.tray.tool(1);
     Sprite* collider = rig.probe.layer->frame.collider();
     Vec2 touch{300, 990};
-    treatment::hold(touch, tool, collider, {865.f, 3.f, {-150, 120}, {}});
+    touch = treatment::hold(touch, tool, collider, {865.f, 3.f, {-150, 120}, {}});
     EXPECT_EQ(touch, Vec2(300, 865));
     EXPECT_EQ(tool->getPosition(), Vec2(300, 865));
     EXPECT_EQ(collider->getPosition(), Vec2(150, 985));
     EXPECT_FLOAT_EQ(collider->getScale(), 3);
     Vec2 free{300, 990};
-    treatment::hold(free, tool, collider, {std::nullopt, 0.6f, {0, 100}, {}});
+    free = treatment::hold(free, tool, collider, {std::nullopt, 0.6f, {0, 100}, {}});
     EXPECT_EQ(free, Vec2(300, 990));
     EXPECT_EQ(collider->getPosition(), Vec2(300, 1090));
 }

@@ -44,7 +44,7 @@ TEST_P(StepEndReturn, ResetsOnArrivalAndAdvancesAfterTheDelay) {
     double resetAt = -1, advancedAt = -1;
     const size_t mark = game.mark();
     const double t0 = game.now();
-    treatment::sendHome(
+    treatment::returnAtStepEnd(
         tool, c.motion, home, [&] { resetAt = probe::frameTime(game); },
         [&] { advancedAt = probe::frameTime(game); });
     runTo(game, t0 + c.returnTime + kHalfFrame);
@@ -78,7 +78,7 @@ TEST(Chains, ReleaseReturnsThenResets) {
     tool->setPosition(400, 600);
     bool reset = false;
     const double t0 = game.now();
-    treatment::sendBack(tool, treatment::ReturnMotion::PanelExit, {100, 120}, [&] { reset = true; });
+    treatment::returnAtRelease(tool, treatment::ReturnMotion::PanelExit, {100, 120}, [&] { reset = true; });
     runTo(game, t0 + 0.25);
     EXPECT_FALSE(reset);
     runTo(game, t0 + 0.3 + kHalfFrame);

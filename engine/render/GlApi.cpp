@@ -1,5 +1,6 @@
 #include "engine/render/GlApi.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace eng {
@@ -28,6 +29,17 @@ bool GlApi::load(Loader loader, std::string* missing) {
     if (ok) {
         const char* version = reinterpret_cast<const char*>(GetString(GL_VERSION));
         es = version && std::strncmp(version, "OpenGL ES", 9) == 0;
+        // A loader may hand out an entry point the context cannot serve: ask
+        // the version (3.0 on, or ES 3.0 on) or the extensions first.
+        int major = 0;
+        if (version) std::sscanf(es ? version + 9 : version, "%d", &major);
+        const char* extensions = reinterpret_cast<const char*>(GetString(GL_EXTENSIONS));
+        auto has = [&](const char* name) { return extensions && std::strstr(extensions, name); };
+        if (major >= 3 || has("GL_ARB_framebuffer_object")) {
+            BlitFramebuffer = reinterpret_cast<decltype(BlitFramebuffer)>(loader("glBlitFramebuffer"));
+        } else if (has("GL_EXT_framebuffer_blit")) {
+            BlitFramebuffer = reinterpret_cast<decltype(BlitFramebuffer)>(loader("glBlitFramebufferEXT"));
+        }
     }
     return ok;
 }

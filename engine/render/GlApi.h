@@ -92,6 +92,11 @@ struct GlApi {
 #define ENG_GL_DECLARE(name) decltype(&gl##name) name = nullptr;
     ENG_GL_FUNCTIONS(ENG_GL_DECLARE)
 #undef ENG_GL_DECLARE
+
+    // Copies between framebuffers (OpenGL 3.0 and OpenGL ES 3, or an
+    // extension); null when the context has none. Never needed: only a
+    // cheaper way of showing a frame at its own size.
+    decltype(&glBlitFramebuffer) BlitFramebuffer = nullptr;
 };
 
 } // namespace eng

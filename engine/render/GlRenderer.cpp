@@ -698,6 +698,15 @@ void GlRenderer::present(int width, int height) {
         gl.Clear(GL_COLOR_BUFFER_BIT);
     }
     if (!frame_.fbo || width <= 0 || height <= 0) return;
+    if (whole && gl.BlitFramebuffer) {
+        // A straight copy, with no shader or sampling at all.
+        gl.BindFramebuffer(GL_READ_FRAMEBUFFER, frame_.fbo);
+        gl.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gl.BlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (gl.GetError() == GL_NO_ERROR) return;
+        gl.BlitFramebuffer = nullptr; // refused: draw the frame as below from now on
+    }
     Rect r = fitRect(Size(frame_.width, frame_.height), Size(width, height));
     // In window pixels with the origin at the bottom: r is symmetric, so its
     // top-left form serves as well.

@@ -13,13 +13,21 @@
 //   frame.buildThumbColumn(...) / buildThumbStrip(...) / setThumb(k, ...)
 //   frame.buildItemLists(panel, "Sub_%d_%d.png", layout);
 //   frame.buildStarParticle();
-//   frame.bindTouches(...);
+//   frame.setDoneNode(node);
+//   frame.bindOperations(this);                 // the hooks below
+//   frame.bindTouchHandlers(this);              // or bindTouches(...)
 //
 // and keeps the operations its level names as its own members, which hand
 // the frame their values:
 //
 //   void ThumbEnteryEffect() { frame.revealCurrentList(); }
 //   void ItemComplateChack() { frame.checkComplete(); }
+//   void applyItem(int c, int i) { ...the scene's own picture change... }
+//
+// Its handlers track the touch (trackBegan/Moved/Ended), pick categories
+// (pickAt, pickInStrip) and choose items (tapItemAt); see DressupView (a
+// column, picked at the touch's begin) and DennerView (a strip, picked by a
+// tap) for the two ways.
 //
 // Thumbs stand on one of three holders: a column (thumbs children of a
 // sprite, picked by the point in its space), a strip (a scroll view in a

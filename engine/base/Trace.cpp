@@ -82,4 +82,33 @@ std::string dumpValue(std::string_view value) {
     return out + "\"";
 }
 
+std::string escapeText(std::string_view text, std::string_view escaped) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        auto u = static_cast<unsigned char>(c);
+        if (escaped.find(c) != std::string_view::npos) {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (u < 0x20 || u == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string quoteForMessage(std::string_view text) {
+    return "'" + escapeText(text, "\\'") + "'";
+}
+
 } // namespace eng

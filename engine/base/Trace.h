@@ -40,4 +40,13 @@ std::string formatNumber(double value, int decimals = 2);
 // that it always stays one token on one line.
 std::string dumpValue(std::string_view value);
 
+// `text` made safe to show on a terminal as one line: each byte of `escaped`
+// (a backslash and a quote, say) gets a backslash before it, and control
+// bytes (0x00-0x1F, 0x7F) are written as \n, \r, \t or \xhh. Everything
+// else, UTF-8 included, stays as it is.
+std::string escapeText(std::string_view text, std::string_view escaped);
+// `text` between single quotes, with `\` and `'` escaped as above: how error
+// messages show a field, a file name or an argument they echo.
+std::string quoteForMessage(std::string_view text);
+
 } // namespace eng

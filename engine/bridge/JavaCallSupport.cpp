@@ -129,32 +129,7 @@ bool javaLookupNamesValid(std::string_view className, std::string_view method, s
 }
 
 std::string quoteJavaString(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    for (char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            appendPlain(out, c);
-        }
-    }
-    out += '"';
-    return out;
+    return '"' + escapeText(text, "\"\\") + '"';
 }
 
 std::string formatJavaCall(const JavaMethodInfo& info, const std::vector<JavaValue>& args) {

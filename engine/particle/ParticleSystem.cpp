@@ -83,6 +83,10 @@ std::string ParticleSystem::dumpName() const {
     return file_.empty() ? Node::dumpName() : file_;
 }
 
+std::string ParticleSystem::dumpPicture() const {
+    return texture_ ? texture_->name() : std::string();
+}
+
 std::string ParticleSystem::dumpExtra() const {
     return " active=" + std::string(isActive() ? "1" : "0") + " resets=" + std::to_string(resets_) +
            " particles=" + std::to_string(emitter_->particleCount());

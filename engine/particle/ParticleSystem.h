@@ -28,6 +28,8 @@ class ParticleSystem : public Node {
 
     const char* kind() const override { return "ParticleSystem"; }
     std::string dumpName() const override;
+    // The particles' picture.
+    std::string dumpPicture() const override;
     std::string dumpExtra() const override;
 
     void setPositionType(PositionType type);

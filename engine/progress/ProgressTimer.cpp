@@ -36,6 +36,10 @@ std::string ProgressTimer::dumpName() const {
     return Node::dumpName();
 }
 
+std::string ProgressTimer::dumpPicture() const {
+    return sprite_ ? sprite_->pictureName() : std::string();
+}
+
 std::string ProgressTimer::dumpExtra() const {
     return " percent=" + formatNumber(percent_) + " type=" + (type_ == Type::Bar ? "bar" : "radial");
 }

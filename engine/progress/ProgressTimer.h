@@ -38,6 +38,7 @@ class ProgressTimer : public Node, public PercentageTarget {
     const char* kind() const override { return "ProgressTimer"; }
     // The sprite's picture (the game class name for a game class).
     std::string dumpName() const override;
+    std::string dumpPicture() const override;
     // ` percent=P type=bar|radial`.
     std::string dumpExtra() const override;
 

@@ -1,12 +1,12 @@
 // The control protocol of `vestrimo --headless --control`: commands come one
 // a line on standard input and simulated time moves only when told.
 //
-//   tap X Y       queues a down at (X, Y), runs one frame (which delivers the
+//   tap X Y [F]   queues a down at (X, Y), runs one frame (which delivers the
 //                 down) and queues the up, which is delivered with the next
 //                 frame advanced (by tap, advance or frames)
-//   down X Y      queue a touch event (touch id 0); it is delivered with the
-//   move X Y      next frame advanced
-//   up X Y
+//   down X Y [F]  queue a touch event; it is delivered with the next frame
+//   move X Y [F]  advanced
+//   up X Y [F]
 //   key NAME      queues a press and a release of back, menu, enter or space;
 //                 delivered with the next frame advanced
 //   background    tells the application at once
@@ -14,31 +14,38 @@
 //   advance S     runs S simulated seconds (Runner::advanceSeconds); S is a
 //                 finite number from 0 to 86400
 //   frames N      runs N frames; N is a whole number from 0 to 5184000
-//   dump          prints the running scene's node tree (see Dump.h)
+//   dump [NAME...] prints the running scene's node tree, or with names only
+//                 the nodes with those names or pictures (see Dump.h)
 //   quit          ends the program
 //
-// X and Y are design units in world space. Fields are separated by spaces or
-// tabs; `#` starts a comment.
+// X and Y are design units in world space. F is the finger (the touch id), a
+// whole number from 0 to 9; without it the touch is finger 0. Fields are
+// separated by spaces or tabs; `#` starts a comment. A line may hold at most
+// 4096 bytes (ScriptLimits): a longer one is answered with an error and
+// dropped whole.
 //
 // Answers: the output of a command (the trace lines it causes when tracing
-// is on, or the dump) is followed by a line `ok`. A bad command is answered
-// with one line `error MESSAGE`, does nothing, and reading goes on. Blank and
-// comment lines get no answer. When the game ends during a command (it calls
-// Director::end, traced as `end`), that command's `ok` is the last line and
-// the session is over.
+// is on, or the dump) is followed by a line `ok t=T`, T being the simulated
+// time after the command (Runner::now, three decimals, as trace lines stamp
+// it). A bad command is answered with one line `error MESSAGE`, does nothing,
+// and reading goes on; fields the message echoes are quoted and escaped, so it
+// is one line of plain text. Blank and comment lines get no answer. When the
+// game ends during a command (it calls Director::end, traced as `end`), that
+// command's `ok` is the last line and the session is over.
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
-namespace eng {
+#include "engine/runner/Runner.h"
 
-class Runner;
+namespace eng {
 
 class ControlSession {
   public:
-    static constexpr double kMaxAdvanceSeconds = 86400;
+    static constexpr double kMaxAdvanceSeconds = Runner::kMaxAdvanceSeconds;
     static constexpr unsigned long long kMaxFrames = 5184000;
 
     // `print` receives each output line (without its newline).
@@ -46,6 +53,11 @@ class ControlSession {
     // Handles one line; false once the session is over (quit, or the game has
     // ended).
     bool handle(std::string_view line);
+    // Handles the lines of `in` until the session is over or the input ends;
+    // `answered` runs after each answer (to flush it, say).
+    void run(std::istream& in, const std::function<void()>& answered = {});
+    // The answer that ends a command done: "ok t=T".
+    std::string okLine() const;
 
   private:
     Runner& runner_;

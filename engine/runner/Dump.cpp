@@ -1,5 +1,6 @@
 #include "engine/runner/Dump.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "engine/base/Trace.h"
@@ -13,16 +14,19 @@ std::string pair(float a, float b) {
     return formatNumber(a) + "," + formatNumber(b);
 }
 
-void walk(const Node* node, int depth, std::vector<std::string>& out) {
-    out.push_back(std::string(static_cast<size_t>(depth) * 2, ' ') + dumpLine(*node));
+void walk(const Node* node, int depth, const std::vector<std::string>& names, std::vector<std::string>& out) {
+    if (names.empty() || dumpMatches(*node, names))
+        out.push_back(std::string(static_cast<size_t>(depth) * 2, ' ') + dumpLine(*node));
     for (const Node* child : node->sortedChildren())
-        walk(child, depth + 1, out);
+        walk(child, depth + 1, names, out);
 }
 
 } // namespace
 
 std::string dumpLine(const Node& node) {
     Rect box = node.getWorldBoundingBox();
+    Vec2 anchor = node.getAnchorPoint();
+    Vec2 world = node.convertToWorldSpace(node.getAnchorPointInPoints());
     std::string line = node.kind();
     line += " name=" + dumpValue(node.dumpName());
     line += " pos=" + pair(node.getPositionX(), node.getPositionY());
@@ -37,12 +41,28 @@ std::string dumpLine(const Node& node) {
     line += " actions=" + std::to_string(node.getNumberOfRunningActions());
     line += " box=" + pair(box.origin.x, box.origin.y) + "," + pair(box.size.width, box.size.height);
     line += node.dumpExtra();
+    line += " id=" + std::to_string(node.dumpId());
+    line += " anchor=" + pair(anchor.x, anchor.y);
+    line += " world=" + pair(world.x, world.y);
     return line;
 }
 
+bool dumpMatches(const Node& node, const std::vector<std::string>& names) {
+    if (names.empty()) return false;
+    const std::string shown = node.dumpName();
+    const std::string picture = node.dumpPicture();
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+        return n == shown || n == node.getName() || (!picture.empty() && n == picture);
+    });
+}
+
 std::vector<std::string> dumpTree(const Node* root) {
+    return dumpTree(root, {});
+}
+
+std::vector<std::string> dumpTree(const Node* root, const std::vector<std::string>& names) {
     std::vector<std::string> out;
-    if (root) walk(root, 0, out);
+    if (root) walk(root, 0, names, out);
     return out;
 }
 

@@ -35,10 +35,9 @@ std::optional<int> parseSide(std::string_view s) {
 
 std::optional<std::string> parseFrame(std::string_view s, Size& frame) {
     auto x = s.find_first_of("xX");
-    if (x == std::string_view::npos) return "--frame wants WxH (e.g. 640x1136), got '" + std::string(s) + "'";
+    if (x == std::string_view::npos) return "--frame wants WxH (e.g. 640x1136), got " + quoteForMessage(s);
     auto w = parseSide(s.substr(0, x)), h = parseSide(s.substr(x + 1));
-    if (!w || !h)
-        return "--frame wants two whole numbers from 1 to 16384 as WxH, got '" + std::string(s) + "'";
+    if (!w || !h) return "--frame wants two whole numbers from 1 to 16384 as WxH, got " + quoteForMessage(s);
     frame = Size(static_cast<float>(*w), static_cast<float>(*h));
     return std::nullopt;
 }
@@ -46,7 +45,7 @@ std::optional<std::string> parseFrame(std::string_view s, Size& frame) {
 std::optional<std::string> parseTime(const std::string& option, std::string_view s, double& out) {
     auto v = parseNumber(s);
     if (!v || !std::isfinite(*v) || *v < 0)
-        return option + " wants a number of seconds (0 or more), got '" + std::string(s) + "'";
+        return option + " wants a number of seconds (0 or more), got " + quoteForMessage(s);
     out = *v == 0 ? 0 : *v;
     return std::nullopt;
 }
@@ -121,8 +120,8 @@ std::optional<std::string> parseCommandLine(const std::vector<std::string>& args
         for (const char* name : kValued)
             valued = valued || arg == name;
         if (!valued) {
-            if (arg.rfind("-", 0) == 0) return "unknown option '" + args[i] + "'";
-            return "unexpected argument '" + args[i] + "'";
+            if (arg.rfind("-", 0) == 0) return "unknown option " + quoteForMessage(args[i]);
+            return "unexpected argument " + quoteForMessage(args[i]);
         }
         std::string value;
         if (inlineValue) {
@@ -136,6 +135,9 @@ std::optional<std::string> parseCommandLine(const std::vector<std::string>& args
         } else if (arg == "--seconds") {
             double s = 0;
             if (auto e = parseTime(arg, value, s)) return e;
+            if (s > Runner::kMaxAdvanceSeconds)
+                return "--seconds wants a number of seconds from 0 to " +
+                       formatNumber(Runner::kMaxAdvanceSeconds) + ", got " + quoteForMessage(value);
             options.seconds = s;
         } else if (arg == "--dump-at") {
             double t = 0;
@@ -151,7 +153,7 @@ std::optional<std::string> parseCommandLine(const std::vector<std::string>& args
             uint32_t seed = 0;
             auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
             if (value.empty() || ec != std::errc() || ptr != value.data() + value.size())
-                return "--seed wants a whole number from 0 to 4294967295, got '" + value + "'";
+                return "--seed wants a whole number from 0 to 4294967295, got " + quoteForMessage(value);
             options.seed = seed;
         } else {
             if (value.empty()) return "option " + arg + " needs a value";
@@ -169,20 +171,29 @@ std::optional<std::string> parseCommandLine(const std::vector<std::string>& args
     return std::nullopt;
 }
 
+std::optional<std::string> checkStorePath(const std::string& path) {
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::is_directory(path, ec))
+        return "--store " + quoteForMessage(path) + " is a folder, not a settings file";
+    return std::nullopt;
+}
+
 std::string usageText() {
     return "usage: vestrimo --headless [options]   run without a window or sound, in simulated time\n"
            "       vestrimo [--window] [options]   open a window (when built with a window backend)\n"
            "options:\n"
            "  --frame WxH      frame size in pixels (default 640x1136)\n"
-           "  --seconds S      simulated seconds to run (default: until the game ends, at most 600)\n"
+           "  --seconds S      simulated seconds to run, at most 86400 (default: until the game ends,\n"
+           "                   at most 600)\n"
            "  --seed N         seed of the shared random engine\n"
            "  --store PATH     settings file (default: a fresh temporary one)\n"
            "  --assets DIR     extra asset folder, searched before the game's own (may repeat)\n"
-           "  --script FILE    timed input events, one a line: T tap|down|move|up X Y, T key back,\n"
-           "                   T background, T foreground, T dump\n"
+           "  --script FILE    timed input events, one a line: T tap|down|move|up X Y [FINGER],\n"
+           "                   T key back, T background, T foreground, T dump [NAME...]\n"
            "  --trace          print every trace event to standard output\n"
            "  --dump-at T      print the node tree after the frame at T seconds (may repeat)\n"
-           "  --control        read commands from standard input; each answer ends with ok or error\n"
+           "  --control        read commands from standard input; each answer ends with ok t=TIME\n"
+           "                   or is one line error MESSAGE\n"
            "  --screenshot-at T FILE  write the frame at T seconds as a PNG (may repeat)\n"
            "  --demo           run the built-in demo scene instead of the game\n"
            "  --help           print this summary\n";
@@ -197,22 +208,19 @@ std::string gameAssetsDir() {
 int runHeadless(const ProgramOptions& options, const std::string& gameAssets,
                 const ApplicationFactory& factory, std::istream& in, std::ostream& out, std::ostream& err) {
     // Everything that can be refused is checked before anything runs.
+    if (auto e = checkStorePath(options.store)) {
+        err << "vestrimo: " << *e << '\n';
+        return 2;
+    }
     std::vector<ScriptEvent> events;
     if (!options.script.empty()) {
         std::ifstream file(options.script, std::ios::binary);
-        std::string text;
-        bool read = static_cast<bool>(file);
-        try {
-            // A read error (a folder given as the script, say) throws from the stream buffer.
-            if (read) text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-        } catch (const std::exception&) {
-            read = false;
-        }
-        if (!read || file.bad()) {
-            err << "vestrimo: cannot read script '" << options.script << "'\n";
+        ScriptParse parsed;
+        if (file) parsed = readScript(file);
+        if (!file.is_open() || (parsed.error && parsed.error->unreadable)) {
+            err << "vestrimo: cannot read script " << quoteForMessage(options.script) << '\n';
             return 2;
         }
-        ScriptParse parsed = parseScript(text);
         if (!parsed.ok()) {
             err << parsed.error->text() << '\n';
             return 2;
@@ -256,24 +264,24 @@ int runHeadless(const ProgramOptions& options, const std::string& gameAssets,
     }
 
     Runner& r = *runner;
-    auto printDump = [&r, &out] {
-        for (const std::string& line : r.dump())
+    auto printDump = [&r, &out](const std::vector<std::string>& names) {
+        for (const std::string& line : r.dump(names))
             out << line << '\n';
         out.flush();
     };
     for (const ScriptEvent& e : events) {
         switch (e.verb) {
         case ScriptVerb::Tap:
-            r.at(e.time, [&r, p = e.point] { r.queueTap(p); });
+            r.at(e.time, [&r, p = e.point, f = e.finger] { r.queueTap(p, f); });
             break;
         case ScriptVerb::Down:
-            r.at(e.time, [&r, p = e.point] { r.queueDown(p); });
+            r.at(e.time, [&r, p = e.point, f = e.finger] { r.queueDown(p, f); });
             break;
         case ScriptVerb::Move:
-            r.at(e.time, [&r, p = e.point] { r.queueMove(p); });
+            r.at(e.time, [&r, p = e.point, f = e.finger] { r.queueMove(p, f); });
             break;
         case ScriptVerb::Up:
-            r.at(e.time, [&r, p = e.point] { r.queueUp(p); });
+            r.at(e.time, [&r, p = e.point, f = e.finger] { r.queueUp(p, f); });
             break;
         case ScriptVerb::Key:
             r.at(e.time, [&r, k = e.key] { r.key(k); });
@@ -285,12 +293,14 @@ int runHeadless(const ProgramOptions& options, const std::string& gameAssets,
             r.at(e.time, [&r] { r.foreground(); });
             break;
         case ScriptVerb::Dump:
-            r.at(e.time, printDump, Runner::When::AfterFrame);
+            r.at(
+                e.time, [printDump, names = e.names] { printDump(names); }, Runner::When::AfterFrame);
             break;
         }
     }
     for (double t : options.dumpAt)
-        r.at(t, printDump, Runner::When::AfterFrame);
+        r.at(
+            t, [printDump] { printDump({}); }, Runner::When::AfterFrame);
 
     // Screenshots draw through the real renderer on an offscreen GL context.
     std::unique_ptr<OffscreenDrawing> drawing;
@@ -308,14 +318,9 @@ int runHeadless(const ProgramOptions& options, const std::string& gameAssets,
     if (options.control) {
         // The launch's own output is answered like a command, so a client can
         // read up to the first `ok` before it sends anything.
-        out << "ok\n" << std::flush;
         ControlSession session(r, [&out](const std::string& line) { out << line << '\n'; });
-        std::string line;
-        while (!r.ended() && std::getline(in, line)) {
-            bool more = session.handle(line);
-            out.flush();
-            if (!more) break;
-        }
+        out << session.okLine() << '\n' << std::flush;
+        session.run(in, [&out] { out.flush(); });
         out.flush();
         return screenshotsResult(drawing.get(), err);
     }

@@ -5,11 +5,13 @@
 //
 // Options:
 //   --frame WxH      frame size in pixels (default 640x1136)
-//   --seconds S      simulated seconds to run (default: until the game ends,
-//                    at most 600); frames whose time is at most S are run
+//   --seconds S      simulated seconds to run, from 0 to 86400 like the
+//                    control protocol's advance (default: until the game
+//                    ends, at most 600); frames whose time is at most S are
+//                    run
 //   --seed N         seeds eng::Random (default: the engine's fixed seed)
 //   --store PATH     the settings file (default: a fresh temporary file,
-//                    removed at exit)
+//                    removed at exit); a folder is refused
 //   --assets DIR     adds an asset root after the game's own assets folder
 //                    (may repeat; later roots win)
 //   --script FILE    plays the timed events of FILE (see Script.h)
@@ -31,7 +33,8 @@
 // Exit codes: 0 done (the time ran out, the game ended, or quit/end of input
 // in control mode); 1 the application failed to launch or the settings file
 // could not be set up, or a screenshot could not be taken; 2 a bad command
-// line or script (nothing runs); 3 the window build is not available.
+// line, script or store path (nothing runs); 3 the window build is not
+// available.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +76,11 @@ inline constexpr double kDefaultRunSeconds = 600;
 // Parses the arguments after the program name. On error returns the message
 // (for `vestrimo: MESSAGE` on stderr, exit code 2).
 std::optional<std::string> parseCommandLine(const std::vector<std::string>& args, ProgramOptions& options);
+
+// Why the --store path cannot be the settings file, or nullopt. A folder (or
+// a link to one) is never a settings file: the program refuses it (exit 2)
+// and leaves it as it is.
+std::optional<std::string> checkStorePath(const std::string& path);
 
 // The summary printed by --help and after a command-line error.
 std::string usageText();

@@ -14,6 +14,7 @@
 #include "engine/platform/UrlOpener.h"
 #include "engine/platform/null/NullUrlOpener.h"
 #include "engine/runner/Dump.h"
+#include "engine/scene/Node.h"
 #include "engine/store/SettingsStore.h"
 
 namespace eng {
@@ -40,6 +41,7 @@ Runner::Runner(RunnerOptions options, const ApplicationFactory& factory) : optio
     try {
         Director::reset();
         resetServices();
+        Node::restartIds(); // the same run numbers its nodes the same way
         // Events carry the runner's clock, whatever Trace::setTime was last
         // told: the director keeps its own clock, which stands still while the
         // animation loop is stopped and is a sum of frame steps.
@@ -112,10 +114,10 @@ void Runner::runFrame() {
     Director::getInstance()->mainLoop(1.0 / kFramesPerSecond);
     Trace::setTime(t);
     ++frames_;
-    std::vector<Vec2> ups;
+    std::vector<PendingUp> ups;
     ups.swap(upsAfterFrame_);
-    for (Vec2 p : ups)
-        queueTouch(TouchPhase::Ended, p);
+    for (const PendingUp& up : ups)
+        queueTouch(TouchPhase::Ended, up.world, up.finger);
     runDue(When::AfterFrame, t);
 }
 
@@ -149,24 +151,24 @@ bool Runner::runUntil(const std::function<bool()>& done, double maxSeconds) {
     return false;
 }
 
-void Runner::queueTouch(TouchPhase phase, Vec2 world) {
+void Runner::queueTouch(TouchPhase phase, Vec2 world, int finger) {
     Director* director = Director::getInstance();
-    director->queueTouch(phase, kTouchId, director->getOpenGLView()->worldToFrame(world));
+    director->queueTouch(phase, finger, director->getOpenGLView()->worldToFrame(world));
 }
 
-void Runner::queueDown(Vec2 world) {
-    queueTouch(TouchPhase::Began, world);
+void Runner::queueDown(Vec2 world, int finger) {
+    queueTouch(TouchPhase::Began, world, finger);
 }
-void Runner::queueMove(Vec2 world) {
-    queueTouch(TouchPhase::Moved, world);
+void Runner::queueMove(Vec2 world, int finger) {
+    queueTouch(TouchPhase::Moved, world, finger);
 }
-void Runner::queueUp(Vec2 world) {
-    queueTouch(TouchPhase::Ended, world);
+void Runner::queueUp(Vec2 world, int finger) {
+    queueTouch(TouchPhase::Ended, world, finger);
 }
 
-void Runner::queueTap(Vec2 world) {
-    queueDown(world);
-    upsAfterFrame_.push_back(world);
+void Runner::queueTap(Vec2 world, int finger) {
+    queueDown(world, finger);
+    upsAfterFrame_.push_back({world, finger});
 }
 
 void Runner::key(KeyCode code) {
@@ -199,6 +201,10 @@ Scene* Runner::runningScene() const {
 
 std::vector<std::string> Runner::dump() const {
     return dumpTree(runningScene());
+}
+
+std::vector<std::string> Runner::dump(const std::vector<std::string>& names) const {
+    return dumpTree(runningScene(), names);
 }
 
 } // namespace eng

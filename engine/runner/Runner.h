@@ -18,8 +18,9 @@
 // (queueTouch), the same road a real touch takes, and so are delivered at the
 // start of the next frame run. A tap is a down delivered with the next frame
 // and an up at the same point delivered with the frame after: the up is
-// queued right after the down's frame has run. All script touches use touch
-// id 0.
+// queued right after the down's frame has run. A touch's finger is its touch
+// id: 0 unless told otherwise, so that one finger needs no id and a second
+// one can be down at the same time.
 //
 // Timed callbacks (at()): a callback for time T runs in the first frame whose
 // time is >= T (allowing 1e-9 s), before that frame's input is delivered
@@ -85,6 +86,9 @@ class Runner {
     static constexpr double kFramesPerSecond = 60;
     static constexpr double kTimeSlack = 1e-9;
     static constexpr int kTouchId = 0;
+    // The most one advance may be asked to run (a day), in the control
+    // protocol and on the command line alike.
+    static constexpr double kMaxAdvanceSeconds = 86400;
     // The time of frame k.
     static double frameTime(uint64_t k) { return static_cast<double>(k) / kFramesPerSecond; }
 
@@ -120,10 +124,10 @@ class Runner {
     bool runUntil(const std::function<bool()>& done, double maxSeconds);
 
     // Input, delivered with the next frame run (see above).
-    void queueDown(Vec2 world);
-    void queueMove(Vec2 world);
-    void queueUp(Vec2 world);
-    void queueTap(Vec2 world);
+    void queueDown(Vec2 world, int finger = kTouchId);
+    void queueMove(Vec2 world, int finger = kTouchId);
+    void queueUp(Vec2 world, int finger = kTouchId);
+    void queueTap(Vec2 world, int finger = kTouchId);
     // A key press and its release, both delivered with the next frame.
     void key(KeyCode code = KeyCode::Back);
     // Tell the application at once.
@@ -142,11 +146,13 @@ class Runner {
     Scene* runningScene() const;
     // The running scene's node tree (see Dump.h); empty without a scene.
     std::vector<std::string> dump() const;
+    // Only the nodes with these names or pictures (see Dump.h).
+    std::vector<std::string> dump(const std::vector<std::string>& names) const;
 
   private:
     void runFrame();
     void runDue(When when, double t);
-    void queueTouch(TouchPhase phase, Vec2 world);
+    void queueTouch(TouchPhase phase, Vec2 world, int finger);
 
     struct Timed {
         double time;
@@ -159,7 +165,11 @@ class Runner {
     std::unique_ptr<Application> app_;
     bool launched_ = false;
     uint64_t frames_ = 0;
-    std::vector<Vec2> upsAfterFrame_;
+    struct PendingUp {
+        Vec2 world;
+        int finger;
+    };
+    std::vector<PendingUp> upsAfterFrame_;
     // Each kind by itself, sorted by time, ties in the order added; due
     // callbacks are taken from the front, so a long script costs the same per
     // event as a short one.

@@ -39,7 +39,15 @@ Node* Node::create() {
     return createAutoreleased<Node>();
 }
 
-Node::Node() = default;
+namespace {
+uint64_t g_nextDumpId = 1;
+} // namespace
+
+Node::Node() : dumpId_(g_nextDumpId++) {}
+
+void Node::restartIds() {
+    g_nextDumpId = 1;
+}
 
 uint64_t Node::orderGeneration() {
     return g_orderGeneration;

@@ -82,6 +82,16 @@ class Node : public Ref {
     virtual std::string dumpName() const;
     // Extra `key=value` pairs for `dump` (each starting with a space).
     virtual std::string dumpExtra() const { return {}; }
+    // The picture file the node shows (a sprite's, say), by which `dump NAME`
+    // finds it whatever its dump name; empty when it shows none.
+    virtual std::string dumpPicture() const { return {}; }
+    // The node's number in `dump`: unique among the nodes made since the last
+    // restartIds(), counted from 1 in the order they were made, and kept for
+    // the node's whole life.
+    uint64_t dumpId() const { return dumpId_; }
+    // Numbers the next node made 1 again (a fresh run gives the same numbers
+    // to the same nodes).
+    static void restartIds();
 
     // Geometry.
     virtual void setPosition(Vec2 p);
@@ -237,6 +247,7 @@ class Node : public Ref {
     mutable bool transformValid_ = false, boxValid_ = false;
     mutable AffineTransform transform_;
     mutable Rect box_;
+    uint64_t dumpId_;
 };
 
 } // namespace eng

@@ -19,6 +19,7 @@ class Sprite : public Node {
 
     const char* kind() const override { return "Sprite"; }
     std::string dumpName() const override;
+    std::string dumpPicture() const override { return pictureName(); }
 
     void setTexture(const std::string& file);
     void setTexture(Texture* texture);

@@ -2,6 +2,7 @@
 #include "engine/store/SettingsStore.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,10 +59,19 @@ ReadStatus readWholeFile(const fs::path& path, std::string& text) {
         ::close(fd);
         return ReadStatus::Failed;
     }
+    auto tooLarge = [&] {
+        std::fprintf(stderr, "vestrimo: settings: %s is larger than %zu bytes\n", path.c_str(),
+                     kMaxSettingsFileBytes);
+        ::close(fd);
+        return ReadStatus::Failed;
+    };
+    if (static_cast<uintmax_t>(info.st_size) > kMaxSettingsFileBytes) return tooLarge();
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
+            // The file may have grown since fstat.
+            if (text.size() + static_cast<size_t>(n) > kMaxSettingsFileBytes) return tooLarge();
             text.append(buffer, static_cast<size_t>(n));
         } else if (n == 0) {
             break;
@@ -136,12 +146,17 @@ void FileSettingsStore::load() {
 }
 
 bool FileSettingsStore::keepAside() {
-    // Only a file or a folder (or a link) is ours to move: a device, a FIFO or
+    // Only a file (or a link) is ours to move: a folder, a device, a FIFO or
     // a socket named as the store (--store /dev/null, say) stays where it is,
     // and the store is then never written.
     struct stat info {};
-    if (::lstat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode) &&
-        !S_ISLNK(info.st_mode)) {
+    if (::lstat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fprintf(stderr,
+                     "vestrimo: settings: %s is a folder, not a settings file; settings are not saved\n",
+                     path_.c_str());
+        return false;
+    }
+    if (::lstat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
         std::fprintf(stderr, "vestrimo: settings: %s is not a file; settings are not saved\n", path_.c_str());
         return false;
     }

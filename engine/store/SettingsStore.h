@@ -11,6 +11,7 @@
 // not read back.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -49,6 +50,10 @@ class SettingsStore {
     std::map<std::string, bool> values_;
 };
 
+// The largest settings file read: far above any real one (a few hundred
+// bytes). A larger file is unreadable like a corrupt one.
+inline constexpr size_t kMaxSettingsFileBytes = 1u << 20;
+
 // A store kept in one text file (see parseSettings for the format).
 //
 // Writing: each flush writes the whole store to "<path>.tmp" beside the file,
@@ -59,12 +64,14 @@ class SettingsStore {
 // game go on (lastFlushOk() tells).
 //
 // Loading (in the constructor): a leftover "<path>.tmp" from an interrupted
-// write is removed, and the file itself is read. A file that cannot be read
-// or does not parse reads as an empty store and is moved aside to
+// write is removed, and the file itself is read. A file that cannot be read,
+// is larger than kMaxSettingsFileBytes or does not parse reads as an empty
+// store and is moved aside to
 // "<path>.corrupt" (or "<path>.corrupt.N" when that name is taken) so its
 // bytes are kept. Should moving it aside fail, later flushes try again and
-// refuse to overwrite it until it is out of the way. A device, FIFO or socket
-// at the path is never moved nor written over: such a store is not saved.
+// refuse to overwrite it until it is out of the way. A folder, device, FIFO
+// or socket at the path is never moved nor written over: such a store is not
+// saved (the program refuses a folder given as its store up front).
 //
 // The destructor does not flush: the game flushes after every write.
 class FileSettingsStore : public SettingsStore {

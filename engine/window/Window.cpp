@@ -311,6 +311,10 @@ int windowProgramMain(const ProgramOptions& options, const std::string& gameAsse
         std::cerr << "vestrimo: --script and --control work with --headless only\n";
         return 2;
     }
+    if (auto e = checkStorePath(options.store)) {
+        std::cerr << "vestrimo: " << *e << '\n';
+        return 2;
+    }
     RunnerOptions runner;
     runner.frame = options.frame;
     if (options.seed) runner.seed = *options.seed;

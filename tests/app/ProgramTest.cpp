@@ -153,28 +153,31 @@ TEST_F(Program, ControlModeThroughAPipe) {
     std::vector<std::vector<std::string>> answers(1);
     for (const auto& l : lines) {
         answers.back().push_back(l);
-        if (l == "ok" || l.rfind("error ", 0) == 0) answers.emplace_back();
+        if (l.rfind("ok t=", 0) == 0 || l.rfind("error ", 0) == 0) answers.emplace_back();
     }
     ASSERT_TRUE(answers.back().empty()) << "output does not end with an answer: " << r.out;
     answers.pop_back();
     ASSERT_EQ(answers.size(), 11u) << r.out;
-    EXPECT_EQ(answers[0].back(), "ok"); // the launch
+    EXPECT_EQ(answers[0].back(), "ok t=0.000"); // the launch
     EXPECT_TRUE(contains(answers[0], "0.000 scene DemoLayer"));
-    EXPECT_EQ(answers[1], (std::vector<std::string>{"ok"}));
-    EXPECT_EQ(answers[2], (std::vector<std::string>{"ok"})); // the down, frame 31
+    EXPECT_EQ(answers[1], (std::vector<std::string>{"ok t=0.500"}));
+    EXPECT_EQ(answers[2], (std::vector<std::string>{"ok t=0.517"})); // the down, frame 31
     EXPECT_EQ(answers[3], (std::vector<std::string>{"0.533 effect play demo_click.mp3 loop=0 id=1",
                                                     "0.533 store set demoButtonPressed true",
-                                                    "0.533 store flush", "ok"}));
+                                                    "0.533 store flush", "ok t=0.533"}));
     EXPECT_EQ(answers[4], (std::vector<std::string>{"error unknown command 'jump'"}));
     EXPECT_EQ(answers[5], (std::vector<std::string>{"error 'advance': 'soon' is not a number"}));
     ASSERT_EQ(answers[6].size(), 8u); // scene, layer, background, star, cloud, button, balloon, ok
     EXPECT_EQ(answers[6][0].rfind("Scene name=- ", 0), 0u);
     EXPECT_EQ(answers[6][1].rfind("  Layer name=DemoLayer ", 0), 0u);
-    EXPECT_EQ(answers[7], (std::vector<std::string>{"0.533 music volume 0", "0.533 effects volume 0", "ok"}));
-    EXPECT_EQ(answers[8], (std::vector<std::string>{"ok"}));
-    EXPECT_EQ(answers[9], (std::vector<std::string>{"0.533 music volume 1", "0.533 effects volume 1", "ok"}));
+    EXPECT_EQ(answers[6][7], "ok t=0.533");
+    EXPECT_EQ(answers[7],
+              (std::vector<std::string>{"0.533 music volume 0", "0.533 effects volume 0", "ok t=0.533"}));
+    EXPECT_EQ(answers[8], (std::vector<std::string>{"ok t=0.533"}));
+    EXPECT_EQ(answers[9],
+              (std::vector<std::string>{"0.533 music volume 1", "0.533 effects volume 1", "ok t=0.533"}));
     // The back key is delivered with the next frame and ends the program: `advance 1` is never read.
-    EXPECT_EQ(answers[10], (std::vector<std::string>{"0.550 end", "ok"}));
+    EXPECT_EQ(answers[10], (std::vector<std::string>{"0.550 end", "ok t=0.550"}));
 }
 
 } // namespace

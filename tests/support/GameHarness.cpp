@@ -41,33 +41,35 @@ void GameHarness::record(std::string_view event) {
     script_.push_back(time + std::string(event));
 }
 
-void GameHarness::record(std::string_view verb, eng::Vec2 p) {
-    char point[64];
+void GameHarness::record(std::string_view verb, eng::Vec2 p, int finger) {
+    char point[80];
     std::snprintf(point, sizeof point, " %.17g %.17g", static_cast<double>(p.x), static_cast<double>(p.y));
-    record(std::string(verb) + point);
+    std::string line = std::string(verb) + point;
+    if (finger != 0) line += " " + std::to_string(finger);
+    record(line);
 }
 
-void GameHarness::down(eng::Vec2 p) {
-    record("down", p);
-    runner_->queueDown(p);
+void GameHarness::down(eng::Vec2 p, int finger) {
+    record("down", p, finger);
+    runner_->queueDown(p, finger);
     runner_->advanceFrames(1);
 }
 
-void GameHarness::move(eng::Vec2 p) {
-    record("move", p);
-    runner_->queueMove(p);
+void GameHarness::move(eng::Vec2 p, int finger) {
+    record("move", p, finger);
+    runner_->queueMove(p, finger);
     runner_->advanceFrames(1);
 }
 
-void GameHarness::up(eng::Vec2 p) {
-    record("up", p);
-    runner_->queueUp(p);
+void GameHarness::up(eng::Vec2 p, int finger) {
+    record("up", p, finger);
+    runner_->queueUp(p, finger);
     runner_->advanceFrames(1);
 }
 
-void GameHarness::tap(eng::Vec2 p) {
-    record("tap", p);
-    runner_->queueTap(p);
+void GameHarness::tap(eng::Vec2 p, int finger) {
+    record("tap", p, finger);
+    runner_->queueTap(p, finger);
     runner_->advanceFrames(2);
 }
 

@@ -59,12 +59,13 @@ class GameHarness {
     bool waitForScene(const std::string& name, double maxSeconds);
 
     // Touches at design points (world space), each followed by the frame that
-    // delivers it.
-    void down(eng::Vec2 p);
-    void move(eng::Vec2 p);
-    void up(eng::Vec2 p);
+    // delivers it. `finger` is the touch id: a second finger (1) can go down
+    // while the first (0) is held.
+    void down(eng::Vec2 p, int finger = 0);
+    void move(eng::Vec2 p, int finger = 0);
+    void up(eng::Vec2 p, int finger = 0);
     // Down, one frame, up at the same point, one frame.
-    void tap(eng::Vec2 p);
+    void tap(eng::Vec2 p, int finger = 0);
     // Down at `from`, one frame; `moves` moves along the straight line to
     // `to` (the last one at `to`), one frame each; up at `to`, one frame.
     void drag(eng::Vec2 from, eng::Vec2 to, int moves);
@@ -73,7 +74,7 @@ class GameHarness {
 
     // Every touch and key given through the helpers above, as lines of a
     // script for the headless program (see engine/runner/Script.h) that
-    // replays them at the same frames: `T tap X Y`, `T down X Y`, ...
+    // replays them at the same frames: `T tap X Y`, `T down X Y 1`, ...
     // Times and points are written so that they read back exactly.
     const std::vector<std::string>& script() const { return script_; }
 
@@ -115,7 +116,7 @@ class GameHarness {
 
   private:
     void record(std::string_view event);
-    void record(std::string_view verb, eng::Vec2 p);
+    void record(std::string_view verb, eng::Vec2 p, int finger);
 
     std::vector<eng::TraceEvent> trace_;
     std::vector<std::string> script_;

@@ -47,6 +47,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "--frame wants two whole numbers from 1 to 16384 as WxH, got '99999x10'"},
         BadArgs{{"--seconds", "-1"}, "--seconds wants a number of seconds (0 or more), got '-1'"},
         BadArgs{{"--seconds", "inf"}, "--seconds wants a number of seconds (0 or more), got 'inf'"},
+        BadArgs{{"--seconds", "86400.01"},
+                "--seconds wants a number of seconds from 0 to 86400, got '86400.01'"},
+        BadArgs{{"--seconds=1e300"}, "--seconds wants a number of seconds from 0 to 86400, got '1e300'"},
+        BadArgs{{"--headless", "--\x1b[31m"}, "unknown option '--\\x1b[31m'"},
+        BadArgs{{"--seed", "1\n2"}, "--seed wants a whole number from 0 to 4294967295, got '1\\n2'"},
         BadArgs{{"--dump-at", "soon"}, "--dump-at wants a number of seconds (0 or more), got 'soon'"},
         BadArgs{{"--seed", "-3"}, "--seed wants a whole number from 0 to 4294967295, got '-3'"},
         BadArgs{{"--seed", "4294967296"},
@@ -75,6 +80,10 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(o.dumpAt, (std::vector<double>{1, 2.5}));
     EXPECT_FALSE(o.control);
     EXPECT_TRUE(o.demo);
+
+    eng::ProgramOptions most;
+    ASSERT_FALSE(eng::parseCommandLine({"--seconds", "86400"}, most)); // as much as one advance
+    EXPECT_EQ(most.seconds, 86400);
 }
 
 // Runs the headless program in this process on the probe application.
@@ -132,6 +141,48 @@ TEST_F(HeadlessRun, ABadScriptStopsBeforeAnythingRuns) {
     EXPECT_EQ(run({"--script", (dir / "folder").string()}), 2);
     EXPECT_EQ(err, "vestrimo: cannot read script '" + (dir / "folder").string() + "'\n");
     EXPECT_EQ(launches, 0);
+
+    // Its name is escaped like everything a message echoes.
+    const fs::path odd = dir / "a\x1b[2Jb";
+    EXPECT_EQ(run({"--script", odd.string()}), 2);
+    EXPECT_EQ(err, "vestrimo: cannot read script '" + dir.string() + "/a\\x1b[2Jb'\n");
+
+    // An endless input with no line end stops at the line limit.
+    EXPECT_EQ(run({"--script", "/dev/zero"}), 2);
+    EXPECT_EQ(err, "script:1: the line is longer than 4096 bytes\n");
+    // A file of short lines stops at the size limit.
+    {
+        std::ofstream big(dir / "big.txt");
+        const std::string lines(1u << 20, '\n');
+        for (int i = 0; i < 17; ++i)
+            big << lines;
+    }
+    EXPECT_EQ(run({"--script", (dir / "big.txt").string()}), 2);
+    EXPECT_EQ(err, "script:" + std::to_string((16u << 20) + 1) + ": the script is longer than 16 MiB\n");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(launches, 0);
+}
+
+TEST_F(HeadlessRun, AFolderAsTheStoreIsRefusedAndLeftAsItIs) {
+    const fs::path folder = dir / "saves";
+    fs::create_directories(folder / "inside");
+    fs::create_directory_symlink(folder, dir / "link");
+    for (const fs::path& given : {folder, dir / "link"}) {
+        EXPECT_EQ(run({"--trace", "--store", given.string()}), 2);
+        EXPECT_EQ(err, "vestrimo: --store '" + given.string() + "' is a folder, not a settings file\n");
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(launches, 0);
+    }
+    EXPECT_TRUE(fs::is_directory(folder / "inside"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_FALSE(fs::exists(folder.string() + ".corrupt"));
+    EXPECT_FALSE(fs::exists(dir / "link.corrupt"));
+
+    // A file that is not a settings file is still kept aside, and the run goes on.
+    std::ofstream(dir / "notes.txt") << "not settings\n";
+    EXPECT_EQ(run({"--seconds", "0", "--store", (dir / "notes.txt").string()}), 0);
+    EXPECT_EQ(launches, 1);
+    EXPECT_TRUE(fs::exists(dir / "notes.txt.corrupt"));
 }
 
 TEST_F(HeadlessRun, ScriptedRunPrintsTheTraceAndDumpsAfterTheirFrame) {
@@ -144,13 +195,30 @@ TEST_F(HeadlessRun, ScriptedRunPrintsTheTraceAndDumpsAfterTheirFrame) {
         if (l.find(" probe-update") == std::string::npos) printed += l + "\n";
     std::string scene =
         "Scene name=- pos=0,0 size=640,1136 scale=1,1 rot=0 opacity=255 visible=1 tag=-1 z=0 gz=0 "
-        "actions=0 box=0,0,640,1136\n";
+        "actions=0 box=0,0,640,1136 id=1 anchor=0.5,0.5 world=320,568\n";
     std::string layer =
         "  Layer name=ProbeLayer pos=0,0 size=640,1136 scale=1,1 rot=0 opacity=255 visible=1 tag=-1 "
-        "z=0 gz=0 actions=0 box=0,0,640,1136\n";
+        "z=0 gz=0 actions=0 box=0,0,640,1136 id=2 anchor=0.5,0.5 world=320,568\n";
     EXPECT_EQ(printed, "0.000 scene ProbeLayer\n" + scene + layer + scene + layer +
                            "0.500 probe-key pressed\n0.500 probe-key released\n0.500 end\n");
     EXPECT_EQ(err, ""); // the event at 9 s comes after the end: not a failure
+}
+
+TEST_F(HeadlessRun, ScriptedFingersAndNamedDumps) {
+    EXPECT_EQ(run({"--trace", "--seconds", "0.1", "--script",
+                   script("0 down 5 6\n0 down 7 8 4\n0.05 up 7 8 4\n0.05 dump ProbeLayer\n"
+                          "0.05 up 5 6\n")}),
+              0);
+    std::string printed;
+    std::istringstream lines(out);
+    for (std::string l; std::getline(lines, l);)
+        if (l.find(" probe-update") == std::string::npos) printed += l + "\n";
+    EXPECT_EQ(printed,
+              "0.000 scene ProbeLayer\n0.000 probe-touch began 5 6\n0.000 probe-touch began 7 8 finger=4\n"
+              "0.050 probe-touch ended 7 8 finger=4\n0.050 probe-touch ended 5 6\n"
+              "  Layer name=ProbeLayer pos=0,0 size=640,1136 scale=1,1 rot=0 opacity=255 visible=1 "
+              "tag=-1 z=0 gz=0 actions=0 box=0,0,640,1136 id=2 anchor=0.5,0.5 world=320,568\n");
+    EXPECT_EQ(err, "");
 }
 
 TEST_F(HeadlessRun, RunsForTheGivenSecondsAndSaysWhatWasNotPlayed) {
@@ -187,7 +255,12 @@ TEST_F(HeadlessRun, GivenStoreIsUsed) {
 TEST_F(HeadlessRun, ControlModeGreetsThenAnswersEachCommand) {
     EXPECT_EQ(run({"--control", "--trace"}, "frames 1\nbogus\n\nquit\nframes 1\n"), 0);
     // Nothing runs after quit.
-    EXPECT_EQ(out, "0.000 scene ProbeLayer\nok\n0.000 probe-update\nok\nerror unknown command 'bogus'\nok\n");
+    EXPECT_EQ(out,
+              "0.000 scene ProbeLayer\nok t=0.000\n0.000 probe-update\nok t=0.000\nerror unknown command "
+              "'bogus'\nok t=0.000\n");
+    // A control line longer than the limit is answered and dropped, and the session goes on.
+    EXPECT_EQ(run({"--control"}, "frames 2\n" + std::string(10000, 'x') + "\nadvance 1\n"), 0);
+    EXPECT_EQ(out, "ok t=0.000\nok t=0.017\nerror the line is longer than 4096 bytes\nok t=1.017\n");
 }
 
 class FailingApp : public eng::Application {

@@ -1,7 +1,9 @@
 // A tiny application for runner tests. It traces every touch, key, frame and
 // background change it sees, so tests read what happened, and when, from the
 // runner's trace:
-//   probe-touch began|moved|ended X Y    (world point, two decimals)
+//   probe-touch began|moved|ended X Y [finger=F]
+//                                        (world point, two decimals; the
+//                                        finger when it is not 0)
 //   probe-key pressed|released
 //   probe-update                         (each frame's timer pass)
 //   probe-app background|foreground
@@ -62,8 +64,9 @@ class ProbeLayer : public eng::Layer {
     bool init() override {
         Layer::init();
         auto note = [](const char* phase, eng::Touch* t) {
+            std::string finger = t->getId() != 0 ? " finger=" + std::to_string(t->getId()) : std::string();
             eng::Trace::emit("probe-touch", std::string(phase) + " " + eng::formatNumber(t->getLocation().x) +
-                                                " " + eng::formatNumber(t->getLocation().y));
+                                                " " + eng::formatNumber(t->getLocation().y) + finger);
         };
         auto* touch = eng::EventListenerTouchOneByOne::create();
         touch->onTouchBegan = [note](eng::Touch* t, eng::Event*) {

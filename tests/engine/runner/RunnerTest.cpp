@@ -248,6 +248,21 @@ TEST(RunnerSetup, InstallsTheServicesAndPutsEverythingBackWhenDestroyed) {
     EXPECT_EQ(rec.times("probe-update"), (Times{0}));
 }
 
+TEST(RunnerSetup, EachRunNumbersItsNodesFromOneSoTheSameRunDumpsTheSame) {
+    std::vector<std::string> first;
+    {
+        Runner runner({}, makeProbe);
+        first = runner.dump();
+    }
+    // Nodes made in between (by a test, say) do not shift the next run's numbers.
+    eng::RefPtr<eng::Node> between = eng::Node::create();
+    Runner runner({}, makeProbe);
+    EXPECT_EQ(runner.dump(), first);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_NE(first[0].find(" id=1 "), std::string::npos) << first[0];
+    EXPECT_NE(first[1].find(" id=2 "), std::string::npos) << first[1];
+}
+
 TEST(RunnerSetup, RefusesAMissingApplication) {
     EXPECT_THROW(Runner({}, [] { return std::unique_ptr<eng::Application>(); }), std::invalid_argument);
     EXPECT_THROW(Runner({}, eng::ApplicationFactory()), std::invalid_argument);

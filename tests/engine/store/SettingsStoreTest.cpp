@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -272,30 +273,68 @@ TEST_F(StoreFolder, SecondCorruptFileGetsANumberedName) {
     EXPECT_EQ(readFile(dir_ / "settings.txt.corrupt.2"), "third");
 }
 
-TEST_F(StoreFolder, SomethingOtherThanAFileAtThePathIsKeptAside) {
-    fs::create_directories(file_ / "inside");
+TEST_F(StoreFolder, AFolderDeviceOrFifoAtThePathIsNeitherMovedNorWrittenOver) {
+    // A folder given as the store, and what `--store /dev/null` would do to the
+    // device, on a FIFO that any user can make.
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::function<bool(const fs::path&)> stillThere;
+    };
+    const Case cases[] = {
+        {"folder", [](const fs::path& p) { fs::create_directories(p / "inside"); },
+         [](const fs::path& p) { return fs::is_directory(p / "inside"); }},
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         [](const fs::path& p) { return fs::is_fifo(p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_ / "x");
+        const fs::path path = dir_ / "x" / "settings.txt";
+        fs::create_directories(path.parent_path());
+        c.make(path);
+        FileSettingsStore store(path);
+        EXPECT_EQ(store.loadResult(), FileSettingsStore::LoadResult::Corrupt);
+        EXPECT_TRUE(store.keptAsidePath().empty());
+        store.setBool("isMusicOn", true);
+        store.flush();
+        EXPECT_FALSE(store.lastFlushOk());
+        EXPECT_TRUE(store.getBool("isMusicOn")); // the game goes on with its values
+        EXPECT_TRUE(c.stillThere(path));
+        EXPECT_FALSE(fs::exists(path.string() + ".corrupt"));
+        EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+    }
+}
+
+TEST_F(StoreFolder, AFileLargerThanTheLimitIsKeptAsideAndTheStoreStartsEmpty) {
+    // A valid file just at the limit still loads; a valid one a byte longer is unreadable.
+    std::string text = kHead;
+    for (int i = 0; text.size() + 100 < eng::kMaxSettingsFileBytes; ++i)
+        text += "key" + std::to_string(i) + "\t1\n";
+    // A last key long enough to fill the file up to the limit exactly.
+    const size_t lastLine = text.size();
+    text += "last" + std::string(eng::kMaxSettingsFileBytes - text.size() - 7, 'k') + "\t1\n";
+    ASSERT_EQ(text.size(), eng::kMaxSettingsFileBytes);
+    writeFile(file_, text);
+    {
+        FileSettingsStore store(file_);
+        EXPECT_EQ(store.loadResult(), FileSettingsStore::LoadResult::Loaded);
+        EXPECT_TRUE(store.getBool("key0"));
+    }
+
+    // Still a valid settings file, one byte longer: its last key gets a letter more.
+    text.insert(lastLine, "x");
+    ASSERT_TRUE(eng::parseSettings(text));
+    writeFile(file_, text);
     FileSettingsStore store(file_);
     EXPECT_EQ(store.loadResult(), FileSettingsStore::LoadResult::Corrupt);
-    EXPECT_TRUE(fs::is_directory(store.keptAsidePath() / "inside"));
+    EXPECT_TRUE(store.values().empty());
+    EXPECT_EQ(store.keptAsidePath(), fs::path(file_.string() + ".corrupt"));
+    EXPECT_EQ(fs::file_size(store.keptAsidePath()), eng::kMaxSettingsFileBytes + 1);
     store.setBool("isMusicOn", true);
     store.flush();
     EXPECT_TRUE(store.lastFlushOk());
-    EXPECT_TRUE(FileSettingsStore(file_).getBool("isMusicOn"));
-}
-
-TEST_F(StoreFolder, ADeviceOrFifoAtThePathIsNeitherMovedNorWrittenOver) {
-    // What `--store /dev/null` would do to the device, on a FIFO that any user can make.
-    ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
-    FileSettingsStore store(file_);
-    EXPECT_EQ(store.loadResult(), FileSettingsStore::LoadResult::Corrupt);
-    EXPECT_TRUE(store.keptAsidePath().empty());
-    store.setBool("isMusicOn", true);
-    store.flush();
-    EXPECT_FALSE(store.lastFlushOk());
-    EXPECT_TRUE(store.getBool("isMusicOn")); // the game goes on with its values
-    EXPECT_TRUE(fs::is_fifo(file_));
-    EXPECT_FALSE(fs::exists(file_.string() + ".corrupt"));
-    EXPECT_FALSE(fs::exists(file_.string() + ".tmp"));
+    EXPECT_EQ(readFile(file_), kHead + "isMusicOn\t1\n");
 }
 
 TEST_F(StoreFolder, InterruptedWriteLeavesTheOldContents) {

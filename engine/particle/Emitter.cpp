@@ -20,7 +20,7 @@ Vec2 polar(float degrees, float length) {
 } // namespace
 
 Emitter::Emitter(ParticleConfig config, uint32_t seed) : config_(std::move(config)), rng_(seed) {
-    config_.maxParticles = std::clamp(config_.maxParticles, 0, ParticleConfig::kMaxParticlesLimit);
+    config_.clampToLimits();
     if (!std::isfinite(config_.duration)) config_.duration = ParticleConfig::kDurationForever;
     particles_.reserve(static_cast<std::size_t>(config_.maxParticles));
 }
@@ -68,10 +68,12 @@ void Emitter::emitOne() {
     p.deltaColor = {(endColor.r - startColor.r) / life, (endColor.g - startColor.g) / life,
                     (endColor.b - startColor.b) / life, (endColor.a - startColor.a) / life};
 
-    p.size = std::max(0.0f, c.startParticleSize + c.startParticleSizeVariance * randomMinus1To1());
+    constexpr float kMaxSize = ParticleConfig::kMaxParticleSize;
+    p.size =
+        std::clamp(c.startParticleSize + c.startParticleSizeVariance * randomMinus1To1(), 0.0f, kMaxSize);
     if (c.finishParticleSize != ParticleConfig::kSizeSameAsStart) {
-        float endSize =
-            std::max(0.0f, c.finishParticleSize + c.finishParticleSizeVariance * randomMinus1To1());
+        float endSize = std::clamp(c.finishParticleSize + c.finishParticleSizeVariance * randomMinus1To1(),
+                                   0.0f, kMaxSize);
         p.deltaSize = (endSize - p.size) / life;
     }
 
@@ -114,7 +116,7 @@ void Emitter::advance(Particle& p, float dt) const {
     }
     p.color = {clamp01(p.color.r + p.deltaColor.r * dt), clamp01(p.color.g + p.deltaColor.g * dt),
                clamp01(p.color.b + p.deltaColor.b * dt), clamp01(p.color.a + p.deltaColor.a * dt)};
-    p.size = std::max(0.0f, p.size + p.deltaSize * dt);
+    p.size = std::clamp(p.size + p.deltaSize * dt, 0.0f, ParticleConfig::kMaxParticleSize);
     p.rotation += p.deltaRotation * dt;
 }
 

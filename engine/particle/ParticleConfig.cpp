@@ -65,7 +65,18 @@ float ParticleConfig::effectiveEmissionRate() const {
     float count = static_cast<float>(std::max(0, maxParticles));
     float rate = emissionRate ? *emissionRate : particleLifespan > 0 ? count / particleLifespan : count;
     if (!(rate > 0)) return 0; // also catches NaN
-    return std::min(rate, FLT_MAX);
+    return std::min(rate, kMaxEmissionRate);
+}
+
+void ParticleConfig::clampToLimits() {
+    maxParticles = std::clamp(maxParticles, 0, kMaxParticlesLimit);
+    auto size = [](float& v) { v = std::isnan(v) ? 0 : std::clamp(v, -kMaxParticleSize, kMaxParticleSize); };
+    size(startParticleSize);
+    size(startParticleSizeVariance);
+    size(finishParticleSize);
+    size(finishParticleSizeVariance);
+    if (emissionRate)
+        emissionRate = std::isnan(*emissionRate) ? 0 : std::clamp(*emissionRate, 0.0f, kMaxEmissionRate);
 }
 
 ParticleConfig ParticleConfig::fromPlist(const PlistValue& root) {
@@ -130,6 +141,7 @@ ParticleConfig ParticleConfig::fromPlist(const PlistValue& root) {
 
     if (auto n = numberAt(root, "emissionRate"); n && *n >= 0) c.emissionRate = *n;
     if (auto n = numberAt(root, "yCoordFlipped")) c.yCoordFlipped = *n > 0;
+    c.clampToLimits();
     return c;
 }
 

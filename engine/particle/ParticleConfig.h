@@ -21,6 +21,13 @@ struct ParticleConfig {
 
     // No definition may ask for more live particles than this.
     static constexpr int kMaxParticlesLimit = 10000;
+    // No particle is drawn larger than this many design units (a few times
+    // the tallest frame): sizes and their variances are clamped to
+    // [-kMaxParticleSize, kMaxParticleSize], and a particle's size to
+    // [0, kMaxParticleSize] all its life.
+    static constexpr float kMaxParticleSize = 4096;
+    // No emitter makes more than a whole pool of the largest size each frame.
+    static constexpr float kMaxEmissionRate = kMaxParticlesLimit * 60.0f;
     // `duration` value meaning "emit until stopped".
     static constexpr float kDurationForever = -1;
     // `finishParticleSize` value meaning "end at the start size".
@@ -79,12 +86,17 @@ struct ParticleConfig {
 
     // The rate the emitter runs at: `emissionRate` when set, else enough to
     // keep the pool full (maxParticles / particleLifespan; maxParticles per
-    // second when the life span is not positive). Never negative.
+    // second when the life span is not positive). From 0 to kMaxEmissionRate.
     float effectiveEmissionRate() const;
 
+    // Brings the count, the sizes and the emission rate within the limits
+    // above (what a screen can show); fromPlist and every emitter do.
+    void clampToLimits();
+
     // Reads a definition. Missing keys, values of the wrong type and values
-    // that are not finite keep the defaults above; counts are clamped to
-    // [0, kMaxParticlesLimit]. A root that is not a dict gives the defaults.
+    // that are not finite keep the defaults above; counts, sizes and rates
+    // are clamped (clampToLimits). A root that is not a dict gives the
+    // defaults.
     static ParticleConfig fromPlist(const PlistValue& root);
 
     // The small emitter used when a definition file is missing: 30 white

@@ -36,12 +36,27 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/runner/Runner.h"
+#include "engine/runner/Script.h"
 
 namespace eng {
+
+// One line of the protocol, read but not yet done.
+struct ControlCommand {
+    enum class Kind { None, Event, Advance, Frames, Quit }; // None: a blank or comment line
+    Kind kind = Kind::None;
+    ScriptEvent event;             // Event: tap, down, move, up, key, background, foreground, dump
+    double seconds = 0;            // Advance
+    unsigned long long frames = 0; // Frames
+};
+
+// Reads one line into `command`; the error message (quoted and escaped
+// fields) when it is not a command. Needs no runner, so it can be fuzzed.
+std::optional<std::string> parseControlLine(std::string_view line, ControlCommand& command);
 
 class ControlSession {
   public:

@@ -369,6 +369,42 @@ TEST(Emitter, DegenerateConfigsDoNotHang) {
     EXPECT_EQ(d.particleCount(), static_cast<size_t>(ParticleConfig::kMaxParticlesLimit));
 }
 
+TEST(Emitter, ParticleSizesStayWithinWhatAScreenShows) {
+    // Built in code, so the emitter has to clamp what no reader saw.
+    struct Case {
+        const char* what;
+        float start, startVariance, finish, finishVariance, life;
+    };
+    const float big = std::numeric_limits<float>::max();
+    const Case cases[] = {
+        {"huge start", 3e38f, 0, ParticleConfig::kSizeSameAsStart, 0, 100},
+        {"huge variance", 10, big, ParticleConfig::kSizeSameAsStart, 0, 100},
+        {"growing fast in a short life", 1, 0, big, big, 1e-3f},
+        {"shrinking past nothing", big, 0, -big, 0, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParticleConfig config = steady(1e5f); // ten births a step
+        config.startParticleSize = c.start;
+        config.startParticleSizeVariance = c.startVariance;
+        config.finishParticleSize = c.finish;
+        config.finishParticleSizeVariance = c.finishVariance;
+        config.particleLifespan = c.life;
+        Emitter e(config, 7);
+        EXPECT_LE(std::fabs(e.config().startParticleSize), ParticleConfig::kMaxParticleSize);
+        size_t seen = 0;
+        for (int step = 0; step < 5; ++step) {
+            e.update(1e-4f);
+            seen += e.particleCount();
+            for (const Particle& p : e.particles()) {
+                EXPECT_GE(p.size, 0);
+                EXPECT_LE(p.size, ParticleConfig::kMaxParticleSize);
+            }
+        }
+        EXPECT_GT(seen, 0u);
+    }
+}
+
 TEST(Emitter, DefaultEmitterReachesSteadyState) {
     Emitter e(ParticleConfig::defaultEmitter(), 5);
     run(e, 1.0f / 60, 180);

@@ -130,6 +130,20 @@ TEST(ParticleConfig, ValuesAreCheckedAndCleaned) {
         {"<key>rotatePerSecondVariance</key><real>-45</real>",
          [](C c) { return c.rotatePerSecondVariance == -45; }},
         {"<key>minRadiusVariance</key><real>7</real>", [](C c) { return c.minRadiusVariance == 7; }},
+        // Sizes and the rate: no larger than a screen can show.
+        {"<key>startParticleSize</key><real>3e38</real>",
+         [](C c) { return c.startParticleSize == ParticleConfig::kMaxParticleSize; }},
+        {"<key>startParticleSize</key><real>4000</real>", [](C c) { return c.startParticleSize == 4000; }},
+        {"<key>startParticleSizeVariance</key><real>-3e38</real>",
+         [](C c) { return c.startParticleSizeVariance == -ParticleConfig::kMaxParticleSize; }},
+        {"<key>finishParticleSize</key><real>1e9</real>",
+         [](C c) { return c.finishParticleSize == ParticleConfig::kMaxParticleSize; }},
+        {"<key>finishParticleSize</key><real>-1</real>",
+         [](C c) { return c.finishParticleSize == ParticleConfig::kSizeSameAsStart; }},
+        {"<key>finishParticleSizeVariance</key><real>1e20</real>",
+         [](C c) { return c.finishParticleSizeVariance == ParticleConfig::kMaxParticleSize; }},
+        {"<key>emissionRate</key><real>3e38</real>",
+         [](C c) { return c.emissionRate == ParticleConfig::kMaxEmissionRate; }},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(c.holds(ParticleConfig::fromPlist(parseDict(c.entry)))) << c.entry;
@@ -148,7 +162,9 @@ TEST(ParticleConfig, EffectiveEmissionRate) {
     c.particleLifespan = 0;
     EXPECT_FLOAT_EQ(c.effectiveEmissionRate(), 60);
     c.particleLifespan = 1e-38f; // would overflow a float
-    EXPECT_TRUE(std::isfinite(c.effectiveEmissionRate()));
+    EXPECT_EQ(c.effectiveEmissionRate(), ParticleConfig::kMaxEmissionRate);
+    c.emissionRate = 3e38f; // set in code, past the reader's clamp
+    EXPECT_EQ(c.effectiveEmissionRate(), ParticleConfig::kMaxEmissionRate);
 }
 
 TEST(ParticleConfig, DefaultEmitter) {

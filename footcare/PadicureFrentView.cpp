@@ -1,6 +1,7 @@
 #include "footcare/PadicureFrentView.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "engine/action/Actions.h"
 #include "engine/director/Director.h"
@@ -15,10 +16,8 @@
 
 using namespace eng;
 using treatment::kDoneTag;
-using treatment::kIdleOpacity;
 using treatment::playSound;
 using treatment::ReturnMotion;
-using treatment::stopAllSounds;
 
 namespace {
 
@@ -44,12 +43,10 @@ constexpr Vec2 kIceStampOffset{0, 0};
 constexpr Vec2 kCrackStampOffset{20, 160};
 constexpr double kStepEndLock = 1.0;
 constexpr double kEraseEndLock = 0.6;
-constexpr double kReleaseLock = 0.7;
 constexpr double kHandOverFade = 0.5;
 constexpr const char* kHandOverKey = "PadicureHandOver";
 
-const treatment::RubSound kSoapRub{"soap rub.mp3", 254, 0.5, 0};
-const treatment::RubSound kTowelRub{"towel rub.mp3", 150, 0.79, 0};
+// The ice cream's own throttle (waiting at 150).
 const treatment::RubSound kCreamRub{"cream.mp3", 150, 1.02, 0.1};
 const treatment::RubSound kLotionRub{"star_animation.mp3", 150, 1.56, 0.1};
 
@@ -172,9 +169,39 @@ bool PadicureFrentView::init() {
     stepParticle =
         treatment::addStoppedParticle("ToolCompleteParticle.plist", {320, 550}, contentLayer, 30, 1);
 
+    setUpTools();
     stepIndex = 0;
     frame.startFirstTrayCall([this] { ToolMoveEffect(); });
     return true;
+}
+
+void PadicureFrentView::setUpTools() {
+    treatment::ToolTable tools(kToolCount);
+    for (int tool = 1; tool <= kToolCount; ++tool) {
+        treatment::ToolEntry& entry = tools[tool];
+        entry.idle = idlePicture(tool);
+        entry.hold = holdOf(tool);
+        entry.held = {tool <= 3 ? numbered("ManicureToolMove_%d.png", tool)
+                                : numbered("PadicureBMoveTool_%d.png", tool)};
+    }
+    tools[2].held = {"SpaShowerMove_2.png", "SpaShowerMove_3.png"};
+    tools[2].heldAnchor = Vec2{0.9f, 0.84f};
+    tools[4].paints = true;
+    tools[5].paints = true;
+
+    treatment::SessionRules rules;
+    rules.stepParticle = stepParticle;
+    rules.stepSparklePoint = kStepSparklePoint;
+    rules.picked = [this](int tool) {
+        if (tool == 2) playSound("Shower.mp3", true);
+        if (tool == 5) {
+            frame.snapshot.dot()->setScale(1);
+            playSound("TrimmerSound.mp3", true);
+        }
+    };
+    rules.moved = [this](int tool) { moveTool(tool); };
+    rules.snapshot = [this] { VisitMask(); };
+    frame.session.setUp(std::move(tools), std::move(rules));
 }
 
 // --- tray pages and timed effects ---
@@ -242,54 +269,18 @@ void PadicureFrentView::VisitMask() {
 // --- touch handlers ---
 
 void PadicureFrentView::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
-    if (touches.empty()) return;
-    touchPoint = frame.contentPoint(touches.back());
-    if (frame.inputLocked() || IsQuitBool) return;
-    const int tool = frame.tray.pick(touchPoint, 1, kToolCount);
-    if (tool != 0) pickTool(tool);
-}
-
-void PadicureFrentView::pickTool(int tool) {
-    Sprite* sprite = frame.tray.tool(tool);
-    hideSettingPanel(settingPanel);
-    playSound("Tap.mp3");
-    sprite->stopAllActions();
-    sprite->setGlobalZOrder(1);
-    if (tool == 2) {
-        sprite->runAction(
-            RepeatForever::create(Animate::create({"SpaShowerMove_2.png", "SpaShowerMove_3.png"}, 0.2)));
-        playSound("Shower.mp3", true);
-        sprite->setAnchorPoint({0.9f, 0.84f});
-    } else if (tool <= 3) {
-        sprite->setTexture(numbered("ManicureToolMove_%d.png", tool));
-    } else {
-        sprite->setTexture(numbered("PadicureBMoveTool_%d.png", tool));
-    }
-    if (tool == 4 || tool == 5) {
-        if (!maskRendered) {
-            maskRendered = true;
-            VisitMask();
-        }
-        frame.snapshot.startStroke(touchPoint);
-    }
-    if (tool == 5) {
-        frame.snapshot.dot()->setScale(1);
-        playSound("TrimmerSound.mp3", true);
-    }
-    heldHome = frame.tray.home(tool);
-    toolId = tool;
+    frame.session.began(touches);
 }
 
 void PadicureFrentView::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
-    if (touches.empty()) return;
-    touchPoint = frame.contentPoint(touches.back());
-    if (frame.inputLocked() || IsQuitBool) return;
-    if (toolId < 1 || toolId > kToolCount) return;
-    moveTool(toolId);
+    frame.session.moved(touches);
+}
+
+void PadicureFrentView::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
+    frame.session.ended(touches);
 }
 
 void PadicureFrentView::moveTool(int tool) {
-    touchPoint = frame.hold(touchPoint, frame.tray.tool(tool), holdOf(tool));
     switch (tool) {
     case 1:
         soapMove();
@@ -312,49 +303,9 @@ void PadicureFrentView::moveTool(int tool) {
     }
 }
 
-void PadicureFrentView::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
-    if (touches.empty()) return;
-    if (frame.inputLocked() || IsQuitBool) return;
-    if (toolId < 1 || toolId > kToolCount) return;
-    releaseTool(toolId);
-}
-
-void PadicureFrentView::releaseTool(int tool) {
-    showSettingPanel(settingPanel);
-    stopAllSounds();
-    frame.lockInput(kReleaseLock);
-    Sprite* sprite = frame.tray.tool(tool);
-    sprite->stopAllActions();
-    treatment::returnAtRelease(sprite, ReturnMotion::PanelExit, heldHome, [this, tool] {
-        Sprite* s = frame.tray.tool(tool);
-        if (tool == 2) s->setAnchorPoint({0.5f, 0.5f});
-        s->setTexture(idlePicture(tool));
-        s->setGlobalZOrder(0);
-        frame.tray.hop(tool);
-        toolId = 0;
-    });
-}
-
-// --- shared pieces of the step ends ---
-
 std::string PadicureFrentView::idlePicture(int tool) {
     return tool <= 3 ? numbered("ManicureToolPenal_%d.png", tool)
                      : numbered("PadicureBPenalTool_%d.png", tool);
-}
-
-void PadicureFrentView::resetTool(int tool, bool restoreAnchor) {
-    Sprite* sprite = frame.tray.tool(tool);
-    if (restoreAnchor) sprite->setAnchorPoint({0.5f, 0.5f});
-    sprite->setTexture(idlePicture(tool));
-    sprite->setGlobalZOrder(0);
-    sprite->setOpacity(kIdleOpacity);
-    toolId = 0;
-}
-
-void PadicureFrentView::stepDone() {
-    treatment::sparkleAt(stepParticle, kStepSparklePoint);
-    showSettingPanel(settingPanel);
-    praiseStep(settingPanel);
 }
 
 // --- steps ---
@@ -363,25 +314,24 @@ void PadicureFrentView::soapMove() {
     treatment::soapRule(
         frame.cells.foamCells(), frame.colliderBox(), 15, 200,
         [this](int) {
-            if (++progressCount == kWashThreshold) soapEnd();
+            if (frame.session.countDone() == kWashThreshold) soapEnd();
         },
-        [this](int) { kSoapRub.tryPlay(colliderSprite); });
+        [this](int) { treatment::kSoapRubSound.tryPlay(colliderSprite); });
 }
 
 void PadicureFrentView::soapEnd() {
-    progressCount = 0;
-    frame.lockInput(kStepEndLock);
-    stopAllSounds();
-    frame.cells.finishFoam();
-    frame.cells.setFoamPresent(true);
-    ShopBubbleAnimation();
-    stepDone();
-    treatment::returnAtStepEnd(
-        frame.tray.tool(1), ReturnMotion::PanelExit, heldHome, [this] { resetTool(1, false); },
-        [this] {
-            stepIndex = 1;
-            frame.tray.arm(2);
-        });
+    treatment::StepEnd end;
+    end.endState = [this] {
+        frame.cells.finishFoam();
+        frame.cells.setFoamPresent(true);
+        ShopBubbleAnimation();
+    };
+    end.motion = ReturnMotion::PanelExit;
+    end.advance = [this] {
+        stepIndex = 1;
+        frame.tray.arm(2);
+    };
+    frame.session.endStep(end);
 }
 
 void PadicureFrentView::rinseMove() {
@@ -395,51 +345,49 @@ void PadicureFrentView::rinseMove() {
         clearDirt();
     treatment::showerRule(frame.cells.foamCells(), frame.cells.dropCells(), collider, 5, 5,
                           [this, clearDirt](int) {
-                              ++progressCount;
+                              const int rinsed = frame.session.countDone();
                               clearDirt();
-                              if (progressCount == kWashThreshold) rinseEnd();
+                              if (rinsed == kWashThreshold) rinseEnd();
                           });
 }
 
 void PadicureFrentView::rinseEnd() {
-    frame.lockInput(kStepEndLock);
-    stopAllSounds();
-    frame.cells.finishRinse();
-    frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
-    frame.tray.tool(2)->stopAllActions();
-    frame.cells.setFoamPresent(false);
-    progressCount = 0;
-    stepDone();
-    treatment::returnAtStepEnd(
-        frame.tray.tool(2), ReturnMotion::ExponentialIn, heldHome, [this] { resetTool(2, true); },
-        [this] {
-            stepIndex = 2;
-            frame.tray.arm(3);
-        });
+    treatment::StepEnd end;
+    end.endState = [this] {
+        frame.cells.finishRinse();
+        frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
+        frame.tray.tool(2)->stopAllActions();
+        frame.cells.setFoamPresent(false);
+    };
+    end.anchor = treatment::AnchorReset::InReset;
+    end.advance = [this] {
+        stepIndex = 2;
+        frame.tray.arm(3);
+    };
+    frame.session.endStep(end);
 }
 
 void PadicureFrentView::towelMove() {
     const Rect collider = frame.colliderBox();
     // The dirt is gone by now; its box still marks where the towel rubs.
-    if (treatment::boxesMeet(collider, treatment::boxOf(soapDirtLayer))) kTowelRub.tryPlay(colliderSprite);
+    if (treatment::boxesMeet(collider, treatment::boxOf(soapDirtLayer)))
+        treatment::kTowelRubSound.tryPlay(colliderSprite);
     treatment::towelRule(frame.cells.dropCells(), collider, 5, [this](int) {
-        if (++progressCount == kWashThreshold) towelEnd();
+        if (frame.session.countDone() == kWashThreshold) towelEnd();
     });
 }
 
 void PadicureFrentView::towelEnd() {
-    frame.lockInput(kStepEndLock);
-    stopAllSounds();
-    frame.cells.finishDry();
-    frame.cells.unscheduleDropRun(this);
-    progressCount = 0;
-    stepDone();
-    treatment::returnAtStepEnd(
-        frame.tray.tool(3), ReturnMotion::ExponentialIn, heldHome, [this] { resetTool(3, false); },
-        [this] {
-            stepIndex = 3;
-            ToolMoveEffect();
-        });
+    treatment::StepEnd end;
+    end.endState = [this] {
+        frame.cells.finishDry();
+        frame.cells.unscheduleDropRun(this);
+    };
+    end.advance = [this] {
+        stepIndex = 3;
+        ToolMoveEffect();
+    };
+    frame.session.endStep(end);
 }
 
 void PadicureFrentView::eraseMove(int tool) {
@@ -447,31 +395,31 @@ void PadicureFrentView::eraseMove(int tool) {
     if (tool == 4 && iceLayer->getTag() != kDoneTag &&
         treatment::boxesMeet(collider, treatment::boxOf(iceLayer)))
         kCreamRub.tryPlay(colliderSprite);
-    frame.snapshot.stroke(touchPoint, tool == 4 ? kIceStampOffset : kCrackStampOffset);
+    frame.snapshot.stroke(frame.session.touchPoint(), tool == 4 ? kIceStampOffset : kCrackStampOffset);
     // The dry drop cells are the hidden markers of both erasing steps.
-    treatment::markerRule(frame.cells.dropCells(), collider, [this](int) { ++progressCount; });
-    if (progressCount > (tool == 4 ? kIceMarkers : kCrackMarkers)) eraseEnd(tool);
+    treatment::markerRule(frame.cells.dropCells(), collider, [this](int) { frame.session.countDone(); });
+    if (frame.session.doneCount() > (tool == 4 ? kIceMarkers : kCrackMarkers)) eraseEnd(tool);
 }
 
 void PadicureFrentView::eraseEnd(int tool) {
-    progressCount = 0;
-    frame.snapshot.clear();
-    frame.cells.clearDropTags();
-    frame.lockInput(kEraseEndLock);
-    stopAllSounds();
-    stepDone();
-    treatment::returnAtStepEnd(
-        frame.tray.tool(tool), ReturnMotion::ExponentialIn, heldHome, [this, tool] { resetTool(tool, true); },
-        [this, tool] {
-            maskRendered = false;
-            if (tool == 4) {
-                stepIndex = 4;
-                frame.tray.arm(5);
-            } else {
-                stepIndex = 5;
-                ToolMoveEffect();
-            }
-        });
+    treatment::StepEnd end;
+    end.lock = kEraseEndLock;
+    end.endState = [this] {
+        frame.snapshot.clear();
+        frame.cells.clearDropTags();
+    };
+    end.anchor = treatment::AnchorReset::InReset;
+    end.newSnapshot = true;
+    end.advance = [this, tool] {
+        if (tool == 4) {
+            stepIndex = 4;
+            frame.tray.arm(5);
+        } else {
+            stepIndex = 5;
+            ToolMoveEffect();
+        }
+    };
+    frame.session.endStep(end);
 }
 
 void PadicureFrentView::lotionMove() {
@@ -484,16 +432,16 @@ void PadicureFrentView::lotionMove() {
 }
 
 void PadicureFrentView::lotionEnd() {
-    legSprite->setOpacity(0);
-    cleanLegSprite->setOpacity(255);
-    cleanLegSprite->setTag(kDoneTag);
-    stopAllSounds();
-    frame.lockInput(kStepEndLock);
-    stepDone();
-    treatment::returnAtStepEnd(
-        frame.tray.tool(6), ReturnMotion::ExponentialIn, heldHome, [this] { resetTool(6, true); },
-        [this] {
-            stepIndex = 6;
-            ToolMoveEffect();
-        });
+    treatment::StepEnd end;
+    end.endState = [this] {
+        legSprite->setOpacity(0);
+        cleanLegSprite->setOpacity(255);
+        cleanLegSprite->setTag(kDoneTag);
+    };
+    end.anchor = treatment::AnchorReset::InReset;
+    end.advance = [this] {
+        stepIndex = 6;
+        ToolMoveEffect();
+    };
+    frame.session.endStep(end);
 }

@@ -7,9 +7,9 @@
 //
 // Runs on the treatment frame (treatment/TreatmentFrame.h) with the values of
 // frameParams(). Tray sprites 1..6 are tools, 7..10 decoration of the second
-// page that is never picked. The touch handlers take the list of touches and
-// use the last; input is locked while the background sprite runs any action
-// or a quit popup is open.
+// page that is never picked. The touches go through the held-tool protocol
+// (treatment/HeldTool.h) with this scene's tool table and step rules; input is
+// locked while the background sprite runs any action or a quit popup is open.
 #pragma once
 
 #include <string>
@@ -68,16 +68,17 @@ class PadicureFrentView : public eng::Layer {
     // Read access for tests and tools.
     const treatment::TreatmentFrame& treatmentFrame() const { return frame; }
     int currentStep() const { return stepIndex; }
-    int heldTool() const { return toolId; }
-    int currentProgress() const { return progressCount; }
-    bool isMaskRendered() const { return maskRendered; }
+    int heldTool() const { return frame.session.toolId(); }
+    int currentProgress() const { return frame.session.doneCount(); }
+    bool isMaskRendered() const { return frame.session.snapshotTaken(); }
     bool isHandOverWaiting() const { return handOverWaiting; }
     SettingPanel* panel() const { return settingPanel; }
 
   private:
-    void pickTool(int tool);
+    // The tool table and step rules of the held-tool protocol.
+    void setUpTools();
+    // The held tool's work on each move.
     void moveTool(int tool);
-    void releaseTool(int tool);
 
     void soapMove();
     void rinseMove();
@@ -91,10 +92,6 @@ class PadicureFrentView : public eng::Layer {
     void eraseEnd(int tool);
     void lotionEnd();
 
-    // The part of every step end that is the same: sparkle, panel, praise.
-    void stepDone();
-    // Back to the tray picture, idle (the reset callback of a step end).
-    void resetTool(int tool, bool restoreAnchor);
     static std::string idlePicture(int tool);
     // The fade to the second scene, held while a quit popup is open.
     void handOver();
@@ -113,11 +110,6 @@ class PadicureFrentView : public eng::Layer {
     eng::Sprite* colliderSprite = nullptr;
     eng::ParticleSystem* stepParticle = nullptr;
 
-    eng::Vec2 touchPoint;
-    eng::Vec2 heldHome;
     int stepIndex = 0;
-    int toolId = 0;
-    int progressCount = 0;
-    bool maskRendered = false;
     bool handOverWaiting = false;
 };

@@ -55,8 +55,6 @@ constexpr double kHandReleaseLock = 0.6;
 constexpr double kStripEndLock = 0.6;
 constexpr double kCutLock = 4.0;
 
-const treatment::RubSound kSoapRub{"soap rub.mp3", 254, 0.5, 0};
-const treatment::RubSound kTowelRub{"towel rub.mp3", 150, 0.79, 0};
 const treatment::RubSound kStripRub{"Dust_Remove.mp3", 254, 0.86, 0.1};
 const treatment::RubSound kGreenDirtRub{"soap_rubbing.mp3", 150, 0.43, 0.1};
 const treatment::RubSound kPolishRub{"SpreadColor.mp3", 150, 0.62, 0.1};
@@ -609,7 +607,7 @@ void PadicureView1::soapMove() {
         [this](int) {
             if (++progressCount == kSoapThreshold) soapEnd();
         },
-        [this](int) { kSoapRub.tryPlay(colliderSprite); });
+        [this](int) { treatment::kSoapRubSound.tryPlay(colliderSprite); });
 }
 
 void PadicureView1::soapEnd() {
@@ -682,7 +680,7 @@ void PadicureView1::rinseEnd() {
 
 void PadicureView1::towelMove() {
     if (treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(dirtLayer)))
-        kTowelRub.tryPlay(colliderSprite);
+        treatment::kTowelRubSound.tryPlay(colliderSprite);
     // The towel dries with its own box.
     treatment::towelRule(frame.cells.dropCells(), treatment::boxOf(frame.tray.tool(3)), 5, [this](int) {
         if (++progressCount == kDryThreshold) towelEnd();
@@ -798,7 +796,7 @@ void PadicureView1::applicatorSweep() {
 void PadicureView1::rubHandMove() {
     const bool onCream = waxCreamLayer->getTag() != kDoneTag &&
                          treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(waxCreamLayer));
-    if (onCream) kSoapRub.tryPlay(colliderSprite);
+    if (onCream) treatment::kSoapRubSound.tryPlay(colliderSprite);
     if (treatment::stepOpacity(onCream, waxCreamLayer, kCreamSpread, {{waxBlob, -kCreamSpread.step}}) ==
         treatment::OpacityStep::Finished)
         rubHandEnd();

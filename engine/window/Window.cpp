@@ -305,6 +305,19 @@ int runWindowed(const RunnerOptions& baseOptions, const ApplicationFactory& fact
     return code;
 }
 
+std::optional<std::string> noDisplay() {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    // A video driver chosen by hand (offscreen, kmsdrm...) is the user's to answer for.
+    if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return std::nullopt;
+    return std::string("there is no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is "
+                       "set).\n"
+                       "  Run without a window:       ./play --headless --trace --seconds 10\n"
+                       "  Or under a virtual display: xvfb-run -a ./play");
+}
+
 int windowProgramMain(const ProgramOptions& options, const std::string& gameAssets,
                       const ApplicationFactory& factory) {
     if (!options.script.empty() || options.control) {
@@ -314,6 +327,10 @@ int windowProgramMain(const ProgramOptions& options, const std::string& gameAsse
     if (auto e = checkStorePath(options.store)) {
         std::cerr << "vestrimo: " << *e << '\n';
         return 2;
+    }
+    if (auto e = noDisplay()) {
+        std::cerr << "vestrimo: " << *e << '\n';
+        return 1;
     }
     RunnerOptions runner;
     runner.frame = options.frame;

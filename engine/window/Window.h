@@ -52,8 +52,14 @@ struct WindowOptions {
 int runWindowed(const RunnerOptions& options, const ApplicationFactory& factory,
                 const WindowOptions& window = {}, std::ostream* out = nullptr, std::ostream* err = nullptr);
 
+// Why no window can be opened here, or nullopt: neither DISPLAY nor
+// WAYLAND_DISPLAY is set (nor SDL_VIDEODRIVER, which picks a driver by
+// hand). The message says how to run headless or under a virtual display.
+std::optional<std::string> noDisplay();
+
 // The program's window build (see Headless.h): the settings live in the
-// user's data folder unless --store says otherwise.
+// user's data folder unless --store says otherwise. Without a display it
+// says so (noDisplay) and exits with 1 before anything runs.
 int windowProgramMain(const ProgramOptions& options, const std::string& gameAssets,
                       const ApplicationFactory& factory);
 

@@ -117,6 +117,19 @@ TEST_F(Program, WithoutHeadlessTheWindowBuildIsMissing) {
     EXPECT_EQ(r.out, "");
 }
 
+TEST_F(Program, WithoutADisplayTheWindowSaysSoAndHowToRunAnyway) {
+#ifndef VESTRIMO_HAS_WINDOW
+    GTEST_SKIP() << "this build has no window backend";
+#endif
+    env.insert(env.end(), {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
+    Result r = run({"--seconds", "1", "--trace"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err.rfind("vestrimo: there is no display to open a window on", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("xvfb-run"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, ""); // nothing ran
+}
+
 TEST_F(Program, SecondsLimitTheRunAndTheGivenStoreKeepsTheSettings) {
     std::string store = (dir / "keep" / "settings.txt").string();
     std::string script = file("press.txt", "0 tap 320 300\n");

@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <mutex>
 
@@ -34,6 +37,31 @@ void onMusicFinished() {
     g_musicFinished = true;
 }
 
+// Standard error sent to /dev/null while it lives. Opening a sound device
+// that is not there makes the sound libraries under SDL print lines of their
+// own; the player says what happened in its one line instead.
+class QuietStderr {
+  public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
 int mixVolume(float v) {
     return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME));
 }
@@ -41,12 +69,21 @@ int mixVolume(float v) {
 } // namespace
 
 SdlAudioPlayer::SdlAudioPlayer() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    bool initialised = false;
+    bool opened = false;
+    {
+        QuietStderr quiet;
+        initialised = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (initialised) {
+            Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+            opened = Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
+        }
+    }
+    if (!initialised) {
         std::cerr << "vestrimo: no sound (" << SDL_GetError() << "); playing silently\n";
         return;
     }
-    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    if (!opened) {
         std::cerr << "vestrimo: no sound device (" << Mix_GetError() << "); playing silently\n";
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

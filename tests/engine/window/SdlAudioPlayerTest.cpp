@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -165,6 +166,25 @@ TEST_F(SdlAudioPlayerTest, VolumesReachTheMixerAndEffectsAlreadyPlaying) {
     player->setEffectsVolume(0);
     EXPECT_EQ(playingChannelVolume(*player), 0);
     player->stopAllEffects();
+}
+
+TEST(SdlAudioPlayerWithoutDevice, SaysSoInOneLineOfItsOwn) {
+    // A device that is nowhere: the sound library below SDL fails to open it, with its own words.
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("AUDIODEV", "vestrimo-no-such-device", 1);
+    testing::internal::CaptureStderr();
+    bool device = false;
+    {
+        SdlAudioPlayer player;
+        device = player.hasDevice();
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("AUDIODEV");
+    unsetenv("SDL_AUDIODRIVER");
+    if (device) GTEST_SKIP() << "a device opened after all";
+    EXPECT_EQ(err.rfind("vestrimo: no sound", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("playing silently\n"), std::string::npos) << err;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "engine/scene/Sprite.h"
 #include "navigation/ActivityScene.h"
 #include "shell/Globals.h"
+#include "treatment/HeldTool.h"
 #include "treatment/OpacityRules.h"
 #include "treatment/Sounds.h"
 #include "treatment/StepEnd.h"
@@ -41,14 +42,13 @@ constexpr int kPlacedTag = 20; // the massager on its arrow
 
 constexpr double kStepEndLock = 1.0;
 constexpr double kEraseEndLock = 0.6;
-constexpr double kReleaseLock = 0.7;
 constexpr double kItemLock = 0.6;
 constexpr double kMassagerEndLock = 0.5;
 constexpr double kBottleLock = 3.0;
 
-const treatment::RubSound kSoapRub{"soap rub.mp3", 254, 0.5, 0};
-const treatment::RubSound kTowelRub{"towel rub.mp3", 150, 0.79, 0};
-const treatment::RubSound kCreamRub{"cream.mp3", 254, 1.02, 0.1};
+using treatment::kCreamRubSound;
+using treatment::kSoapRubSound;
+using treatment::kTowelRubSound;
 const treatment::RubSound kWipeRub{"towel rub.mp3", 254, 0.79, 0.1};
 const treatment::RubSound kMassagerRub{"screwdriver.mp3", 254, 0.4, 0};
 
@@ -116,29 +116,6 @@ treatment::HoldParams holding(std::optional<float> yClamp, float colliderScale, 
     hold.colliderScale = colliderScale;
     hold.colliderOffset = colliderOffset;
     return hold;
-}
-
-treatment::HoldParams holdOf(int tool) {
-    switch (tool) {
-    case 1:
-        return holding(945.f, 1.5f, {0, 0});
-    case 2:
-        return holding(865.f, 3.f, {-150, 120});
-    case 3:
-    case 6:
-        return holding(875.f, 3.f, {0, 0});
-    case 4:
-        return holding(std::nullopt, 0.6f, {0, 100});
-    case 5:
-        return holding(865.f, 3.f, {-150, -120});
-    case 13:
-        return holding(std::nullopt, 0.6f, {-120, -20});
-    case 14:
-    case 15:
-        return holding(std::nullopt, 0.6f, {0, 0});
-    default:
-        return {};
-    }
 }
 
 // Where each erase step puts its stamps relative to the finger.
@@ -312,9 +289,70 @@ bool BackSpaView::init() {
     // partly on screen and must not be picked before its step.
     lotionHandSprite->setOpacity(kIdleOpacity);
 
+    setUpTools();
     phase = 0;
     frame.startFirstTrayCall([this] { ToolMoveEffect(); });
     return true;
+}
+
+void BackSpaView::setUpTools() {
+    treatment::ToolTable tools(kHandId);
+    auto tool = [&tools](int k, std::vector<std::string> held, std::string idle, treatment::HoldParams hold) {
+        treatment::ToolEntry& entry = tools[k];
+        entry.held = std::move(held);
+        entry.idle = std::move(idle);
+        entry.hold = hold;
+        return &entry;
+    };
+    tool(1, {movePicture(1)}, trayPicture(1), holding(945.f, 1.5f));
+    tool(2, {movePicture(2)}, trayPicture(2), holding(865.f, 3.f, {-150, 120}))->heldAnchor =
+        Vec2{0.25f, 0.84f};
+    tool(3, {movePicture(3)}, trayPicture(3), holding(875.f, 3.f));
+    treatment::ToolEntry* brush =
+        tool(4, {movePicture(4)}, trayPicture(4), holding(std::nullopt, 0.6f, {0, 100}));
+    brush->heldAnchor = Vec2{0.5f, 0.2f};
+    brush->paints = true;
+    tool(5, {movePicture(5)}, trayPicture(5), holding(865.f, 3.f, {-150, -120}));
+    tool(6, {movePicture(3)}, trayPicture(6), holding(875.f, 3.f));
+    tool(13, {movePicture(13)}, trayPicture(13), holding(std::nullopt, 0.6f, {-120, -20}))->paints = true;
+    treatment::ToolEntry* towel = tool(14, {}, trayPicture(14), holding(std::nullopt, 0.6f));
+    towel->paints = true;
+    towel->follower = heldTowelSprite;
+    tool(15, {}, trayPicture(15), holding(std::nullopt, 0.6f))->follower = heldItemSprite;
+    tool(16, {movePicture(16)}, trayPicture(16), holding(std::nullopt, 0.6f));
+    // The bottle's hold leaves the collider at the scale of the massager's.
+    tool(20, {}, trayPicture(20), holding(935.f, 0.6f));
+    treatment::ToolEntry* hand = tool(kHandId, {}, "", holding(935.f, 1.0f));
+    hand->sprite = lotionHandSprite;
+    hand->release = ReturnMotion::ExponentialInWithSound;
+
+    treatment::SessionRules rules;
+    rules.firstTool = 1;
+    rules.lastTool = 16;
+    rules.firstPicks = {20, kHandId};
+    rules.afterPick = [this] { tapOffItems(); };
+    rules.stepParticle = toolCompleteParticle;
+    rules.stepSparklePoint = kStepSparklePoint;
+    rules.picked = [this](int k) { picked(k); };
+    rules.moved = [this](int k) { moveTool(k); };
+    rules.releasing = [this](int k) {
+        if (k == 15) {
+            Sprite* target = itemTargetSprites[session.doneCount() + 1];
+            target->stopAllActions();
+            target->setVisible(false);
+        } else {
+            arrowSprite->setVisible(false);
+        }
+    };
+    rules.released = [this](int k) {
+        if (k == 2) {
+            showerStreamSprite->stopAllActions();
+            showerStreamSprite->setVisible(false);
+        }
+        if (k == 5) waterParticle->stopSystem();
+    };
+    rules.snapshot = [this] { VisitMask(); };
+    session.setUp(std::move(tools), std::move(rules));
 }
 
 // --- tray phases, clocks and timed effects ---
@@ -339,7 +377,7 @@ void BackSpaView::ToolMoveEffect() {
             16, {20}, [this] { armTool(20); }, 0.3);
         break;
     case 11:
-        tray.pageChange({20}, {}, [this] { finishLevel(settingPanel); });
+        tray.pageChange({20}, {}, [this] { frame.level().finishLevel(); });
         break;
     default:
         break;
@@ -378,14 +416,16 @@ void BackSpaView::UpdateClockTime() {
 void BackSpaView::clockClosed() {
     switch (clockKind) {
     case 1:
-        stepDone();
+        frame.level().showPanel();
+        frame.level().praiseStep();
         frame.hintHand.tapHint(kItemTapHint, [this] {
             for (int k = 1; k <= kItemCount; ++k)
                 itemTargetSprites[k]->setTag(kDoneTag);
         });
         break;
     case 2:
-        stepDone();
+        frame.level().showPanel();
+        frame.level().praiseStep();
         treatment::sparkleAt(spotSparkleParticle, creamSprite->getPosition());
         creamSprite->runAction(Sequence::create(DelayTime::create(0.5), CallFunc::create([this] {
                                                     phase = 11;
@@ -427,137 +467,55 @@ void BackSpaView::setTouche(float value) {
 // --- touch handlers ---
 
 void BackSpaView::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
-    if (touches.empty()) return;
-    touchPoint = frame.contentPoint(touches.back());
-    if (frame.inputLocked() || IsQuitBool) return;
-
-    Sprite* bottle = toolSprites[20];
-    if (bottle->getOpacity() == kActiveOpacity && bottle->getBoundingBox().containsPoint(touchPoint)) {
-        pickBottle();
-        return;
-    }
-    if (lotionHandSprite->getOpacity() == kActiveOpacity &&
-        lotionHandSprite->getBoundingBox().containsPoint(touchPoint)) {
-        pickHand();
-        return;
-    }
-    const int tool = frame.tray.pick(touchPoint, 1, 16);
-    if (tool == 15)
-        pickItem();
-    else if (tool != 0)
-        pickTool(tool);
-    tapOffItems();
+    session.began(touches);
 }
 
-void BackSpaView::pickTool(int tool) {
-    Sprite* sprite = toolSprites[tool];
-    hideSettingPanel(settingPanel);
-    playSound("Tap.mp3");
-    frame.hintHand.stop();
-    sprite->stopAllActions();
-    sprite->setGlobalZOrder(1);
-    heldHome = toolHomes[tool];
+void BackSpaView::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
+    session.moved(touches);
+}
+
+void BackSpaView::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
+    session.ended(touches);
+}
+
+void BackSpaView::picked(int tool) {
     switch (tool) {
-    case 1:
-    case 13:
-        sprite->setTexture(movePicture(tool));
-        break;
     case 2:
-        sprite->setTexture(movePicture(2));
-        sprite->setAnchorPoint({0.25f, 0.84f});
         showerStreamSprite->setVisible(true);
         showerStreamSprite->runAction(RepeatForever::create(
             Animate::create({"BackSpaSowerAnimation_1.png", "BackSpaSowerAnimation_2.png"}, 0.2)));
         playSound("Shower.mp3", true);
         break;
-    case 3:
-    case 6:
-        sprite->setTexture(movePicture(3));
-        break;
-    case 4:
-        sprite->setTexture(movePicture(4));
-        sprite->setAnchorPoint({0.5f, 0.2f});
-        break;
     case 5:
-        sprite->setTexture(movePicture(5));
         playSound("Shower.mp3", true);
         waterParticle->resetSystem();
         break;
-    case 14:
-        // The towel in the tray stays put (back at its home, so that its hop
-        // does not climb from where it was stopped); its held picture follows.
-        sprite->setPosition(toolHomes[14]);
-        heldTowelSprite->setPosition(touchPoint);
+    case 15: {
+        Sprite* target = itemTargetSprites[session.doneCount() + 1];
+        target->setVisible(true);
+        target->runAction(
+            RepeatForever::create(Sequence::create(ScaleTo::create(0.2, 0.9f), ScaleTo::create(0.2, 1.0f))));
         break;
+    }
     case 16:
-        sprite->setTexture(movePicture(16));
+        // Shown to carry it; once it lies on the back it is worked there.
         arrowSprite->setPosition(kMassagerArrow);
+        arrowSprite->setVisible(toolSprites[16]->getTag() != kPlacedTag);
+        break;
+    case 20:
+        arrowSprite->setPosition(kBottleArrow);
         arrowSprite->setVisible(true);
-        if (sprite->getTag() == kPlacedTag) {
-            arrowSprite->setVisible(false);
-            heldHome = kMassagerRest;
-            sprite->runAction(
-                RepeatForever::create(Animate::create({movePicture(16), "BackSpaToolMove_16_1.png"}, 0.2)));
-        }
         break;
     default:
         break;
     }
-    if (tool == 4 || tool == 13 || tool == 14) {
-        if (snapshotTaken == 0) {
-            snapshotTaken = 1;
-            VisitMask();
-        }
-        frame.snapshot.startStroke(touchPoint);
-    }
-    toolId = tool;
-}
-
-void BackSpaView::pickItem() {
-    hideSettingPanel(settingPanel);
-    playSound("Tap.mp3");
-    frame.hintHand.stop();
-    heldItemSprite->stopAllActions();
-    heldItemSprite->setGlobalZOrder(1);
-    Sprite* tray = toolSprites[15];
-    tray->stopAllActions();
-    tray->setPosition(toolHomes[15]);
-    heldItemSprite->setPosition(touchPoint);
-    Sprite* target = itemTargetSprites[doneCount + 1];
-    target->setVisible(true);
-    target->runAction(
-        RepeatForever::create(Sequence::create(ScaleTo::create(0.2, 0.9f), ScaleTo::create(0.2, 1.0f))));
-    toolId = 15;
-    heldHome = toolHomes[15];
-}
-
-void BackSpaView::pickBottle() {
-    Sprite* bottle = toolSprites[20];
-    hideSettingPanel(settingPanel);
-    playSound("Tap.mp3");
-    frame.hintHand.stop();
-    bottle->stopAllActions();
-    bottle->setGlobalZOrder(1);
-    arrowSprite->setPosition(kBottleArrow);
-    arrowSprite->setVisible(true);
-    heldHome = toolHomes[20];
-    toolId = 20;
-}
-
-void BackSpaView::pickHand() {
-    hideSettingPanel(settingPanel);
-    playSound("Tap.mp3");
-    lotionHandSprite->stopAllActions();
-    heldHome = lotionHandSprite->getPosition();
-    lotionHandSprite->setPosition(touchPoint);
-    lotionHandSprite->setGlobalZOrder(1);
-    toolId = kHandId;
 }
 
 void BackSpaView::tapOffItems() {
+    const Vec2 point = session.touchPoint();
     for (int k = 1; k <= kItemCount; ++k) {
         Sprite* item = itemTargetSprites[k];
-        if (item->getTag() != kDoneTag || !item->getBoundingBox().containsPoint(touchPoint)) continue;
+        if (item->getTag() != kDoneTag || !item->getBoundingBox().containsPoint(point)) continue;
         playSound("Panel Exit.mp3");
         frame.hintHand.stop();
         item->setTag(0);
@@ -566,8 +524,8 @@ void BackSpaView::tapOffItems() {
         spotSparkleParticle->setPosition(spot);
         treatment::slideAway(item, {-800, 0}, 0.5, [this, spot] {
             treatment::sparkleAt(spotSparkleParticle, spot);
-            if (++doneCount < kItemCount) return;
-            doneCount = 0;
+            if (session.countDone() < kItemCount) return;
+            session.resetDone();
             phase = 9;
             toolSprites[16]->setTag(kDoneTag);
             armTool(16);
@@ -575,44 +533,7 @@ void BackSpaView::tapOffItems() {
     }
 }
 
-void BackSpaView::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
-    if (touches.empty()) return;
-    touchPoint = frame.contentPoint(touches.back());
-    if (frame.inputLocked() || IsQuitBool) return;
-    switch (toolId) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 13:
-    case 14:
-        moveTool(toolId);
-        break;
-    case 15:
-        moveItem();
-        break;
-    case 16:
-        moveMassager();
-        break;
-    case 20:
-        moveBottle();
-        break;
-    case kHandId:
-        moveHand();
-        break;
-    default:
-        break;
-    }
-}
-
-Sprite* BackSpaView::heldSprite(int tool) const {
-    return tool == 14 ? heldTowelSprite : toolSprites[tool];
-}
-
 void BackSpaView::moveTool(int tool) {
-    touchPoint = frame.hold(touchPoint, heldSprite(tool), holdOf(tool));
     switch (tool) {
     case 1:
         soapMove();
@@ -634,110 +555,29 @@ void BackSpaView::moveTool(int tool) {
     case 6:
         waterDryMove();
         break;
-    default:
-        break;
-    }
-}
-
-void BackSpaView::onTouchesEnded(const std::vector<Touch*>&, Event*) {
-    if (frame.inputLocked() || IsQuitBool) return;
-    switch (toolId) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 13:
-    case 14:
-    case 16:
-    case 20:
-        releaseTool(toolId);
-        break;
     case 15:
-        releaseItem();
+        moveItem();
+        break;
+    case 16:
+        moveMassager();
+        break;
+    case 20:
+        moveBottle();
         break;
     case kHandId:
-        releaseHand();
+        moveHand();
         break;
     default:
         break;
     }
 }
 
-void BackSpaView::releaseTool(int tool) {
-    showSettingPanel(settingPanel);
-    arrowSprite->setVisible(false);
-    stopAllSounds();
-    frame.lockInput(kReleaseLock);
-    Sprite* sprite = toolSprites[tool];
-    sprite->stopAllActions();
-    Sprite* moving = heldSprite(tool);
-    moving->stopAllActions();
-    treatment::returnAtRelease(moving, ReturnMotion::PanelExit, heldHome, [this, tool] {
-        Sprite* s = toolSprites[tool];
-        if (tool == 14) {
-            heldTowelSprite->setPosition(kParked);
-        } else if (tool == 16 && s->getTag() == kPlacedTag) {
-            // Put down where it lies: it keeps its held picture.
-            s->stopAllActions();
-            s->setTexture(movePicture(16));
-        } else {
-            if (tool == 2 || tool == 4) s->setAnchorPoint({0.5f, 0.5f});
-            s->setTexture(trayPicture(tool));
-            if (tool == 2) {
-                showerStreamSprite->stopAllActions();
-                showerStreamSprite->setVisible(false);
-            }
-            if (tool == 5) waterParticle->stopSystem();
-        }
-        s->setGlobalZOrder(0);
-        if (tool == 20)
-            frame.tray.hopTo(20, toolHomes[20]);
-        else
-            frame.tray.hop(tool);
-        toolId = 0;
-    });
-}
-
-void BackSpaView::releaseItem() {
-    showSettingPanel(settingPanel);
-    stopAllSounds();
-    frame.lockInput(kReleaseLock);
-    Sprite* target = itemTargetSprites[doneCount + 1];
-    target->stopAllActions();
-    target->setVisible(false);
-    heldItemSprite->stopAllActions();
-    treatment::returnAtRelease(heldItemSprite, ReturnMotion::PanelExit, heldHome, [this] {
-        heldItemSprite->setPosition(kParked);
-        heldItemSprite->setGlobalZOrder(0);
-        frame.tray.hop(15);
-        toolId = 0;
-    });
-}
-
-void BackSpaView::releaseHand() {
-    showSettingPanel(settingPanel);
-    arrowSprite->setVisible(false);
-    stopAllSounds();
-    frame.lockInput(kReleaseLock);
-    treatment::returnAtRelease(lotionHandSprite, ReturnMotion::ExponentialInWithSound, heldHome,
-                               [this] { toolId = 0; });
-}
-
-// --- shared pieces of the step ends ---
-
-void BackSpaView::stepDone() {
-    showSettingPanel(settingPanel);
-    praiseStep(settingPanel);
-}
-
-void BackSpaView::resetUsed(int tool, const std::string& idle) {
-    Sprite* sprite = toolSprites[tool];
-    sprite->setTexture(idle);
-    sprite->setGlobalZOrder(0);
-    sprite->setOpacity(kIdleOpacity);
-    toolId = 0;
+treatment::StepEnd BackSpaView::stepEnd(std::function<void()> endState, std::function<void()> advance) const {
+    treatment::StepEnd end;
+    end.lock = kStepEndLock;
+    end.endState = std::move(endState);
+    end.advance = std::move(advance);
+    return end;
 }
 
 // --- steps 0 to 7: wash, masks and wipe ---
@@ -746,26 +586,21 @@ void BackSpaView::soapMove() {
     treatment::soapRule(
         frame.cells.foamCells(), frame.colliderBox(), 15, 200,
         [this](int) {
-            if (++doneCount >= kRubThreshold) soapEnd();
+            if (session.countDone() < kRubThreshold) return;
+            treatment::StepEnd end = stepEnd(
+                [this] {
+                    frame.cells.finishFoam();
+                    frame.cells.setFoamPresent(true);
+                    ShopBubbleAnimation();
+                },
+                [this] {
+                    phase = 1;
+                    armTool(2);
+                });
+            end.motion = ReturnMotion::PanelExit;
+            session.endStep(end);
         },
-        [this](int) { kSoapRub.tryPlay(colliderSprite); });
-}
-
-void BackSpaView::soapEnd() {
-    frame.lockInput(kStepEndLock);
-    stopAllSounds();
-    frame.cells.finishFoam();
-    frame.cells.setFoamPresent(true);
-    ShopBubbleAnimation();
-    doneCount = 0;
-    treatment::sparkleAt(toolCompleteParticle, kStepSparklePoint);
-    stepDone();
-    treatment::returnAtStepEnd(
-        toolSprites[1], ReturnMotion::PanelExit, heldHome, [this] { resetUsed(1, trayPicture(1)); },
-        [this] {
-            phase = 1;
-            armTool(2);
-        });
+        [this](int) { kSoapRubSound.tryPlay(colliderSprite); });
 }
 
 void BackSpaView::showerMove() {
@@ -778,183 +613,137 @@ void BackSpaView::showerMove() {
     treatment::showerRule(frame.cells.foamCells(), frame.cells.dropCells(), collider, 5, 5, [this](int) {
         soapDirtSprite->setOpacity(0);
         soapDirtSprite->setTag(kDoneTag);
-        if (++doneCount >= kRubThreshold) showerEnd();
-    });
-}
-
-void BackSpaView::showerEnd() {
-    frame.lockInput(kStepEndLock);
-    stopAllSounds();
-    frame.cells.finishRinse();
-    frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
-    // Stopped before its return starts, so that the return runs whole.
-    toolSprites[2]->stopAllActions();
-    frame.cells.setFoamPresent(false);
-    doneCount = 0;
-    treatment::sparkleAt(toolCompleteParticle, kStepSparklePoint);
-    stepDone();
-    treatment::returnAtStepEnd(
-        toolSprites[2], ReturnMotion::ExponentialIn, heldHome,
-        [this] {
-            toolSprites[2]->setAnchorPoint({0.5f, 0.5f});
+        if (session.countDone() < kRubThreshold) return;
+        treatment::StepEnd end = stepEnd(
+            [this] {
+                frame.cells.finishRinse();
+                frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
+                // Stopped before its return starts, so that the return runs whole.
+                toolSprites[2]->stopAllActions();
+                frame.cells.setFoamPresent(false);
+            },
+            [this] {
+                phase = 2;
+                armTool(3);
+            });
+        end.anchor = treatment::AnchorReset::InReset;
+        end.reset = [this] {
             showerStreamSprite->stopAllActions();
             showerStreamSprite->setVisible(false);
-            resetUsed(2, trayPicture(2));
-        },
-        [this] {
-            phase = 2;
-            armTool(3);
-        });
+        };
+        session.endStep(end);
+    });
 }
 
 void BackSpaView::towelMove() {
     const Rect collider = frame.colliderBox();
-    if (treatment::boxesMeet(collider, treatment::boxOf(soapDirtSprite))) kTowelRub.tryPlay(colliderSprite);
+    if (treatment::boxesMeet(collider, treatment::boxOf(soapDirtSprite)))
+        kTowelRubSound.tryPlay(colliderSprite);
     treatment::towelRule(frame.cells.dropCells(), collider, 5, [this](int) {
-        if (++doneCount >= kRubThreshold) towelEnd();
+        if (session.countDone() < kRubThreshold) return;
+        session.endStep(stepEnd(
+            [this] {
+                frame.cells.finishDry();
+                frame.cells.unscheduleDropRun(this);
+            },
+            [this] {
+                phase = 3;
+                ToolMoveEffect();
+            }));
     });
-}
-
-void BackSpaView::towelEnd() {
-    frame.lockInput(kStepEndLock);
-    stopAllSounds();
-    frame.cells.finishDry();
-    frame.cells.unscheduleDropRun(this);
-    doneCount = 0;
-    treatment::sparkleAt(toolCompleteParticle, kStepSparklePoint);
-    stepDone();
-    treatment::returnAtStepEnd(
-        toolSprites[3], ReturnMotion::ExponentialIn, heldHome, [this] { resetUsed(3, trayPicture(3)); },
-        [this] {
-            phase = 3;
-            ToolMoveEffect();
-        });
 }
 
 void BackSpaView::eraseMove(int tool) {
     const Rect collider = frame.colliderBox();
-    const treatment::RubSound& rub = tool == 14 ? kWipeRub : kCreamRub;
+    const treatment::RubSound& rub = tool == 14 ? kWipeRub : kCreamRubSound;
     if (treatment::boxesMeet(collider, treatment::boxOf(maskSprite))) rub.tryPlay(colliderSprite);
-    frame.snapshot.stroke(touchPoint, stampOffset(tool));
-    treatment::markerRule(frame.cells.dropCells(), collider, [this](int) { ++doneCount; });
-    if (doneCount > kPaintMarkers) eraseEnd(tool);
-}
-
-void BackSpaView::eraseEnd(int tool) {
-    doneCount = 0;
-    frame.snapshot.clear();
-    frame.cells.clearDropTags();
-    snapshotTaken = 0;
-    frame.lockInput(kEraseEndLock);
-    stopAllSounds();
-    treatment::sparkleAt(toolCompleteParticle, kStepSparklePoint);
-    stepDone();
-    if (tool == 14) {
-        treatment::returnAtStepEnd(
-            heldTowelSprite, ReturnMotion::ExponentialIn, heldHome,
-            [this] {
-                heldTowelSprite->setPosition(kParked);
-                resetUsed(14, trayPicture(14));
-            },
-            [this] {
-                phase = 8;
-                ToolMoveEffect();
-            });
-        return;
-    }
-    if (tool == 4) toolSprites[4]->setAnchorPoint({0.5f, 0.5f});
-    treatment::returnAtStepEnd(
-        toolSprites[tool], ReturnMotion::ExponentialIn, heldHome,
-        [this, tool] { resetUsed(tool, trayPicture(tool)); },
+    frame.snapshot.stroke(session.touchPoint(), stampOffset(tool));
+    treatment::markerRule(frame.cells.dropCells(), collider, [this](int) { session.countDone(); });
+    if (session.doneCount() <= kPaintMarkers) return;
+    treatment::StepEnd end = stepEnd(
+        [this] {
+            frame.snapshot.clear();
+            frame.cells.clearDropTags();
+        },
         [this] {
             const int ended = phase++;
-            armTool(ended == 3 ? 5 : 14);
+            if (ended == 7)
+                ToolMoveEffect();
+            else
+                armTool(ended == 3 ? 5 : 14);
         });
+    end.lock = kEraseEndLock;
+    end.newSnapshot = true;
+    if (tool == 4) end.anchor = treatment::AnchorReset::BeforeReturn;
+    session.endStep(end);
 }
 
 void BackSpaView::waterRiseMove() {
     const bool wetting = waterOverlaySprite->getTag() != kDoneTag &&
                          treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(waterOverlaySprite));
     if (treatment::stepOpacity(wetting, waterOverlaySprite, {1, 249},
-                               {{waterBaseSprite, 1}, {maskSprite, -1}, {maskDirtSprite, -1}}) ==
+                               {{waterBaseSprite, 1}, {maskSprite, -1}, {maskDirtSprite, -1}}) !=
         treatment::OpacityStep::Finished)
-        waterEnd();
-}
-
-void BackSpaView::waterEnd() {
-    frame.lockInput(kStepEndLock);
-    stopAllSounds();
-    waterParticle->stopSystem();
-    waterOverlaySprite->setOpacity(255);
-    waterBaseSprite->setOpacity(255);
-    maskSprite->setOpacity(0);
-    maskDirtSprite->setOpacity(0);
-    waterOverlaySprite->setTag(kDoneTag);
-    // Stopped before its return starts, so that the return runs whole.
-    toolSprites[5]->stopAllActions();
-    doneCount = 0;
-    treatment::sparkleAt(toolCompleteParticle, kStepSparklePoint);
-    stepDone();
-    treatment::returnAtStepEnd(
-        toolSprites[5], ReturnMotion::ExponentialIn, heldHome,
+        return;
+    treatment::StepEnd end = stepEnd(
         [this] {
-            toolSprites[5]->setAnchorPoint({0.5f, 0.5f});
-            resetUsed(5, trayPicture(5));
+            waterParticle->stopSystem();
+            waterOverlaySprite->setOpacity(255);
+            waterBaseSprite->setOpacity(255);
+            maskSprite->setOpacity(0);
+            maskDirtSprite->setOpacity(0);
+            waterOverlaySprite->setTag(kDoneTag);
+            // Stopped before its return starts, so that the return runs whole.
+            toolSprites[5]->stopAllActions();
         },
         [this] {
             phase = 5;
             armTool(6);
         });
+    end.anchor = treatment::AnchorReset::InReset;
+    session.endStep(end);
 }
 
 void BackSpaView::waterDryMove() {
     const Rect collider = frame.colliderBox();
-    if (treatment::boxesMeet(collider, treatment::boxOf(soapDirtSprite))) kTowelRub.tryPlay(colliderSprite);
+    if (treatment::boxesMeet(collider, treatment::boxOf(soapDirtSprite)))
+        kTowelRubSound.tryPlay(colliderSprite);
     const bool drying = waterOverlaySprite->getTag() == kDoneTag &&
                         treatment::boxesMeet(collider, treatment::boxOf(waterOverlaySprite));
-    if (treatment::stepOpacity(drying, waterOverlaySprite, {-1, 11}, {{waterBaseSprite, -1}}) ==
+    if (treatment::stepOpacity(drying, waterOverlaySprite, {-1, 11}, {{waterBaseSprite, -1}}) !=
         treatment::OpacityStep::Finished)
-        dryEnd();
-}
-
-void BackSpaView::dryEnd() {
-    frame.lockInput(kStepEndLock);
-    waterOverlaySprite->setOpacity(0);
-    waterBaseSprite->setOpacity(0);
-    waterOverlaySprite->setTag(0);
-    doneCount = 0;
-    treatment::sparkleAt(toolCompleteParticle, kStepSparklePoint);
-    stepDone();
-    treatment::returnAtStepEnd(
-        toolSprites[6], ReturnMotion::ExponentialIn, heldHome, [this] { resetUsed(6, trayPicture(6)); },
+        return;
+    treatment::StepEnd end = stepEnd(
+        [this] {
+            waterOverlaySprite->setOpacity(0);
+            waterBaseSprite->setOpacity(0);
+            waterOverlaySprite->setTag(0);
+        },
         [this] {
             phase = 6;
             ToolMoveEffect();
         });
+    end.stopSounds = false;
+    session.endStep(end);
 }
 
 // --- step 8: the four items ---
 
 void BackSpaView::moveItem() {
-    touchPoint = frame.hold(touchPoint, heldItemSprite, holdOf(15));
-    Sprite* target = itemTargetSprites[doneCount + 1];
+    Sprite* target = itemTargetSprites[session.doneCount() + 1];
     if (target->getTag() == kLyingTag || !treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(target)))
         return;
-    placeItem(target);
-}
-
-void BackSpaView::placeItem(Sprite* target) {
     heldItemSprite->setPosition(kParked);
     target->setTag(kLyingTag);
     target->setOpacity(255);
     frame.lockInput(kItemLock);
-    toolId = 0;
-    if (++doneCount < kItemCount) {
+    session.letGo();
+    if (session.countDone() < kItemCount) {
         playSound("StampSound.mp3");
         frame.tray.hop(15);
         return;
     }
-    doneCount = 0;
+    session.resetDone();
     toolSprites[15]->setOpacity(kIdleOpacity);
     backgroundSprite->runAction(Sequence::create(DelayTime::create(0.3), CallFunc::create([this] {
                                                      clockKind = 1;
@@ -967,17 +756,34 @@ void BackSpaView::placeItem(Sprite* target) {
 void BackSpaView::moveMassager() {
     Sprite* massager = toolSprites[16];
     if (massager->getTag() != kPlacedTag) {
-        touchPoint = frame.hold(touchPoint, massager, holding(std::nullopt, 0.6f));
         if (arrowSprite->isVisible() &&
             treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(arrowSprite)))
             placeMassager();
         return;
     }
     kMassagerRub.tryPlay(colliderSprite);
-    treatment::holdInBand(touchPoint, massager, colliderSprite, {285, 785}, 0.6f);
     if (treatment::fadeRule(massageDirtSprite, treatment::boxOf(massageDirtSprite), frame.colliderBox(), 2,
-                            6) == treatment::FadeResult::Finished)
-        massagerEnd();
+                            6) != treatment::FadeResult::Finished)
+        return;
+    treatment::StepEnd end = stepEnd(
+        [this, massager] {
+            massageDirtSprite->setOpacity(0);
+            massageDirtSprite->setTag(kDoneTag);
+            massager->stopAllActions();
+        },
+        [this] {
+            phase = 10;
+            ToolMoveEffect();
+        });
+    end.lock = kMassagerEndLock;
+    end.stopSounds = false;
+    // Back to its tray home, not where it lay; and let go at once: the lock
+    // ends with the return, and a lift in between must not run a release
+    // over the chain.
+    end.home = toolHomes[16];
+    end.letGo = true;
+    end.reset = [massager] { massager->setTexture(trayPicture(16)); };
+    session.endStep(end);
 }
 
 void BackSpaView::placeMassager() {
@@ -987,36 +793,22 @@ void BackSpaView::placeMassager() {
     massager->runAction(
         Sequence::create(MoveTo::create(0.3, kMassagerRest), ScaleTo::create(0.3, 0.9f),
                          ScaleTo::create(0.3, 1.0f), CallFunc::create([this, massager] {
-                             toolId = 0;
+                             session.letGo();
                              treatment::sparkleAt(spotSparkleParticle, kMassagerRest);
                              massager->setTag(kPlacedTag);
+                             // From now on it is worked where it lies, within its band.
+                             treatment::ToolEntry& entry = session.tools()[16];
+                             entry.held = {movePicture(16), "BackSpaToolMove_16_1.png"};
+                             entry.idle = movePicture(16);
+                             entry.home = kMassagerRest;
+                             entry.band = treatment::YBand{285, 785};
                              frame.hintHand.pathHint({340, 497}, {{{355, 695}, 1.0}, {{355, 275}, 2.0}});
                          })));
-}
-
-void BackSpaView::massagerEnd() {
-    stepDone();
-    massageDirtSprite->setOpacity(0);
-    massageDirtSprite->setTag(kDoneTag);
-    frame.lockInput(kMassagerEndLock);
-    treatment::sparkleAt(toolCompleteParticle, kStepSparklePoint);
-    // Let go at once: the lock ends with the return, and a lift in between
-    // must not run a release over the chain.
-    toolId = 0;
-    Sprite* massager = toolSprites[16];
-    massager->stopAllActions();
-    treatment::returnAtStepEnd(
-        massager, ReturnMotion::ExponentialIn, toolHomes[16], [this] { resetUsed(16, trayPicture(16)); },
-        [this] {
-            phase = 10;
-            ToolMoveEffect();
-        });
 }
 
 // --- step 10: the lotion bottle and the hand ---
 
 void BackSpaView::moveBottle() {
-    touchPoint = frame.hold(touchPoint, toolSprites[20], holding(935.f, colliderSprite->getScale()));
     if (arrowSprite->isVisible() && treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(arrowSprite)))
         placeBottle();
 }
@@ -1026,11 +818,11 @@ void BackSpaView::placeBottle() {
     frame.lockInput(kBottleLock);
     arrowSprite->setVisible(false);
     bottle->runAction(Sequence::create(MoveTo::create(0.3, kBottleSqueeze), DelayTime::create(1.8),
-                                       MoveTo::create(0.3, heldHome),
+                                       MoveTo::create(0.3, session.heldHome()),
                                        CallFunc::create([this] { bottleHome(); })));
     const Vec2 drop = lotionDropSprite->getPosition();
     lotionDropSprite->runAction(Sequence::create(
-        DelayTime::create(0.3), CallFunc::create([this, bottle] {
+        DelayTime::create(0.3), CallFunc::create([bottle] {
             bottle->setTexture("BackSpaToolMove_20_1.png");
             bottle->runAction(Sequence::create(
                 DelayTime::create(0.3), CallFunc::create([bottle] { bottle->setTexture(movePicture(20)); })));
@@ -1043,45 +835,55 @@ void BackSpaView::placeBottle() {
             3),
         CallFunc::create([this] {
             treatment::sparkleAt(spotSparkleParticle, lotionWhiteSprite->getPosition());
-            stepDone();
+            frame.level().showPanel();
+            frame.level().praiseStep();
         })));
     lotionWhiteSprite->runAction(Sequence::create(DelayTime::create(0.3), FadeIn::create(1.6)));
 }
 
 void BackSpaView::bottleHome() {
-    resetUsed(20, trayPicture(20));
+    Sprite* bottle = toolSprites[20];
+    bottle->setTexture(trayPicture(20));
+    bottle->setGlobalZOrder(0);
+    bottle->setOpacity(kIdleOpacity);
+    session.letGo();
     lotionHandSprite->setOpacity(kActiveOpacity);
     lotionHandSprite->runAction(Spawn::create(MoveTo::create(0.5, kHandHome),
                                               CallFunc::create([] { playSound("Panel Entry.mp3"); })));
 }
 
 void BackSpaView::moveHand() {
-    touchPoint = frame.hold(touchPoint, lotionHandSprite, holding(935.f, 1.0f));
     const bool rubbing = creamSprite->getTag() != kDoneTag &&
                          treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(creamSprite));
-    if (rubbing) kSoapRub.tryPlay(colliderSprite);
-    if (treatment::stepOpacity(rubbing, creamSprite, {2, 250}, {{lotionWhiteSprite, -2}}) ==
+    if (rubbing) kSoapRubSound.tryPlay(colliderSprite);
+    if (treatment::stepOpacity(rubbing, creamSprite, {2, 250}, {{lotionWhiteSprite, -2}}) !=
         treatment::OpacityStep::Finished)
-        handEnd();
-}
-
-void BackSpaView::handEnd() {
-    creamSprite->setTag(kDoneTag);
-    creamSprite->setOpacity(255);
-    lotionWhiteSprite->setOpacity(0);
-    toolId = 0;
-    // Done with: idle again, so no later touch can take it.
-    lotionHandSprite->setOpacity(kIdleOpacity);
-    stopAllSounds();
-    frame.lockInput(kStepEndLock);
-    treatment::sparkleAt(spotSparkleParticle, creamSprite->getPosition());
+        return;
+    // Back to where it was picked up, then off to the right of where it let
+    // go; the panel's calls come when the second clock ends.
     const Vec2 leftAt = lotionHandSprite->getPosition();
-    lotionHandSprite->runAction(Sequence::create(
-        EaseExponentialIn::create(MoveTo::create(0.5, heldHome)), MoveTo::create(0.3, leftAt + Vec2{1000, 0}),
-        CallFunc::create([this] {
-            backgroundSprite->runAction(Sequence::create(DelayTime::create(0.3), CallFunc::create([this] {
-                                                             clockKind = 2;
-                                                             OpenClock();
-                                                         })));
-        })));
+    treatment::StepEnd end = stepEnd(
+        [this] {
+            creamSprite->setTag(kDoneTag);
+            creamSprite->setOpacity(255);
+            lotionWhiteSprite->setOpacity(0);
+            // Done with: idle again, so no later touch can take it.
+            lotionHandSprite->setOpacity(kIdleOpacity);
+        },
+        [this, leftAt] {
+            lotionHandSprite->runAction(
+                Sequence::create(MoveTo::create(0.3, leftAt + Vec2{1000, 0}), CallFunc::create([this] {
+                                     backgroundSprite->runAction(
+                                         Sequence::create(DelayTime::create(0.3), CallFunc::create([this] {
+                                                              clockKind = 2;
+                                                              OpenClock();
+                                                          })));
+                                 })));
+        });
+    end.sparkleAt = creamSprite->getPosition();
+    end.particle = spotSparkleParticle;
+    end.praise = false;
+    end.letGo = true;
+    end.advanceDelay = 0;
+    session.endStep(end);
 }

@@ -16,11 +16,13 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/base/Geometry.h"
 #include "engine/scene/Layer.h"
+#include "treatment/HeldTool.h"
 #include "treatment/TreatmentFrame.h"
 
 class SettingPanel;
@@ -74,11 +76,11 @@ class BackSpaView : public eng::Layer {
     // Read access for tests and tools.
     const treatment::TreatmentFrame& treatmentFrame() const { return frame; }
     int currentPhase() const { return phase; }
-    int heldTool() const { return toolId; }
-    int currentDoneCount() const { return doneCount; }
+    int heldTool() const { return session.toolId(); }
+    int currentDoneCount() const { return session.doneCount(); }
     int currentClockKind() const { return clockKind; }
-    bool isSnapshotTaken() const { return snapshotTaken != 0; }
-    eng::Vec2 heldToolHome() const { return heldHome; }
+    bool isSnapshotTaken() const { return session.snapshotTaken(); }
+    eng::Vec2 heldToolHome() const { return session.heldHome(); }
     SettingPanel* panel() const { return settingPanel; }
     eng::EventListenerTouchAllAtOnce* listener() const { return touchListener; }
     eng::Sprite* item(int k) const { return k >= 1 && k <= kItemCount ? itemTargetSprites[k] : nullptr; }
@@ -87,55 +89,36 @@ class BackSpaView : public eng::Layer {
     eng::Sprite* lotionHand() const { return lotionHandSprite; }
 
   private:
-    // Picks.
-    void pickTool(int tool);
-    void pickItem();
-    void pickBottle();
-    void pickHand();
-    void tapOffItems();
-    // Moves.
+    // The tools as the held-tool protocol handles them, and its hooks.
+    void setUpTools();
+    void picked(int tool);
     void moveTool(int tool);
-    void moveItem();
-    void moveMassager();
-    void moveBottle();
-    void moveHand();
-    // Releases.
-    void releaseTool(int tool);
-    void releaseItem();
-    void releaseHand();
+    void tapOffItems();
+    // A step end with this scene's lock and sparkle point.
+    treatment::StepEnd stepEnd(std::function<void()> endState, std::function<void()> advance) const;
 
-    // Steps 0 to 7.
+    // The steps' moves (and their ends).
     void soapMove();
     void showerMove();
     void towelMove();
     void eraseMove(int tool);
     void waterRiseMove();
     void waterDryMove();
-    void soapEnd();
-    void showerEnd();
-    void towelEnd();
-    void eraseEnd(int tool);
-    void waterEnd();
-    void dryEnd();
-    // Steps 8 to 10.
-    void placeItem(eng::Sprite* target);
+    void moveItem();
+    void moveMassager();
     void placeMassager();
-    void massagerEnd();
+    void moveBottle();
     void placeBottle();
     void bottleHome();
-    void handEnd();
+    void moveHand();
     void clockClosed();
-
-    // Shared pieces.
-    void stepDone();
     void armTool(int tool);
-    void resetUsed(int tool, const std::string& idle);
-    eng::Sprite* heldSprite(int tool) const;
 
     treatment::TreatmentFrame frame{frameParams()};
+    // The touch point, the held tool and its held home, the done count and
+    // the snapshot flag live in the frame's held-tool session.
+    treatment::HeldToolSession& session = frame.session;
 
-    eng::Vec2 touchPoint;
-    eng::Vec2 heldHome;
     // Index = slot number 1..20; entry 0 unused.
     std::array<eng::Vec2, kSlotCount + 1> toolHomes{};
     eng::EventListenerTouchAllAtOnce* touchListener = nullptr;
@@ -171,8 +154,5 @@ class BackSpaView : public eng::Layer {
     eng::ParticleSystem* winnerStarParticle = nullptr;
     eng::ParticleSystem* waterParticle = nullptr;
     int phase = 0;
-    int toolId = 0;
-    int doneCount = 0;
-    int snapshotTaken = 0;
     int clockKind = 0;
 };

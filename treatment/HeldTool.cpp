@@ -1,5 +1,6 @@
 #include "treatment/HeldTool.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/action/Actions.h"
@@ -23,7 +24,31 @@ void HeldToolSession::setUp(ToolTable tools, SessionRules rules) {
 }
 
 Sprite* HeldToolSession::sprite(int tool) const {
+    if (tool >= 0 && tool <= tools_.count() && tools_[tool].sprite) return tools_[tool].sprite;
     return frame_.tray.tool(tool);
+}
+
+Sprite* HeldToolSession::held(int tool) const {
+    if (tool >= 0 && tool <= tools_.count() && tools_[tool].follower) return tools_[tool].follower;
+    return sprite(tool);
+}
+
+void HeldToolSession::park(int tool) const {
+    const ToolEntry& entry = tools_[tool];
+    if (!entry.follower) return;
+    entry.follower->setPosition(entry.parkedAt);
+    entry.follower->setGlobalZOrder(0);
+}
+
+bool HeldToolSession::isTool(int tool) const {
+    if (tool >= rules_.firstTool && tool <= rules_.lastTool) return true;
+    return tool != 0 &&
+           std::find(rules_.firstPicks.begin(), rules_.firstPicks.end(), tool) != rules_.firstPicks.end();
+}
+
+bool HeldToolSession::pickable(int tool) const {
+    const Sprite* s = sprite(tool);
+    return s && s->getOpacity() == kActiveOpacity && s->getBoundingBox().containsPoint(touchPoint_);
 }
 
 // --- the handlers ---
@@ -32,8 +57,14 @@ bool HeldToolSession::began(const Touch* touch) {
     const std::optional<Vec2> point = frame_.level().admit(touch);
     if (!point) return true;
     touchPoint_ = *point;
+    for (int first : rules_.firstPicks)
+        if (pickable(first)) {
+            pick(first);
+            return true;
+        }
     const int tool = frame_.tray.pick(touchPoint_, rules_.firstTool, rules_.lastTool);
     if (tool != 0) pick(tool);
+    if (rules_.afterPick) rules_.afterPick();
     return true;
 }
 
@@ -43,7 +74,11 @@ void HeldToolSession::moved(const Touch* touch) {
     touchPoint_ = *point;
     if (!isTool(toolId_)) return;
     const int tool = toolId_;
-    touchPoint_ = frame_.hold(touchPoint_, sprite(tool), tools_[tool].hold);
+    const ToolEntry& entry = tools_[tool];
+    if (entry.band)
+        holdInBand(touchPoint_, held(tool), frame_.collider(), *entry.band, entry.hold.colliderScale);
+    else
+        touchPoint_ = frame_.hold(touchPoint_, held(tool), entry.hold);
     if (rules_.moved) rules_.moved(tool);
 }
 
@@ -74,9 +109,16 @@ void HeldToolSession::pick(int tool) {
     playSound(rules_.tapSound);
     s->stopAllActions();
     s->setGlobalZOrder(rules_.heldZ);
+    const ToolEntry& entry = tools_[tool];
+    heldHome_ = entry.sprite ? s->getPosition() : entry.home.value_or(frame_.tray.home(tool));
+    if (entry.follower) {
+        s->setPosition(frame_.tray.home(tool));
+        entry.follower->stopAllActions();
+        entry.follower->setGlobalZOrder(rules_.heldZ);
+    }
+    if (entry.follower || entry.sprite) held(tool)->setPosition(touchPoint_);
     if (rules_.picked) rules_.picked(tool);
 
-    const ToolEntry& entry = tools_[tool];
     if (entry.held.size() == 1) {
         s->setTexture(entry.held.front());
     } else if (entry.held.size() > 1) {
@@ -91,7 +133,6 @@ void HeldToolSession::pick(int tool) {
         frame_.snapshot.startStroke(touchPoint_);
     }
     toolId_ = tool;
-    heldHome_ = frame_.tray.home(tool);
 }
 
 void HeldToolSession::release(int tool) {
@@ -101,14 +142,17 @@ void HeldToolSession::release(int tool) {
     frame_.lockInput(rules_.releaseLock);
     Sprite* s = sprite(tool);
     s->stopAllActions();
-    returnAtRelease(s, tools_[tool].release, heldHome_, [this, tool] {
+    held(tool)->stopAllActions();
+    returnAtRelease(held(tool), tools_[tool].release, heldHome_, [this, tool] {
         Sprite* back = sprite(tool);
         const ToolEntry& entry = tools_[tool];
         if (entry.heldAnchor) back->setAnchorPoint(kCentre);
-        back->setTexture(entry.idle);
+        if (!entry.idle.empty()) back->setTexture(entry.idle);
         back->setGlobalZOrder(0);
+        park(tool);
         frame_.tray.hop(tool);
         toolId_ = 0;
+        if (rules_.released) rules_.released(tool);
     });
 }
 
@@ -121,26 +165,30 @@ void HeldToolSession::endStep(const StepEnd& end) {
     if (end.newSnapshot) snapshotTaken_ = false;
     if (end.stopSounds) stopAllSounds();
     if (end.sparkle)
-        sparkleAt(rules_.stepParticle, end.sparkleAt.value_or(rules_.stepSparklePoint), rules_.sparkleSound);
+        sparkleAt(end.particle ? end.particle : rules_.stepParticle,
+                  end.sparkleAt.value_or(rules_.stepSparklePoint), rules_.sparkleSound);
     if (end.praise) {
         frame_.level().showPanel();
         frame_.level().praiseStep();
     }
     doneCount_ = 0;
+    if (end.letGo) toolId_ = 0;
 
     Sprite* s = sprite(tool);
     if (!s) return;
     if (end.anchor == AnchorReset::BeforeReturn) s->setAnchorPoint(kCentre);
     const bool anchorInReset = end.anchor == AnchorReset::InReset;
     returnAtStepEnd(
-        s, end.motion, heldHome_,
-        [this, tool, anchorInReset] {
+        held(tool), end.motion, end.home.value_or(heldHome_),
+        [this, tool, anchorInReset, reset = end.reset] {
             Sprite* used = sprite(tool);
             if (anchorInReset) used->setAnchorPoint(kCentre);
-            used->setTexture(tools_[tool].idle);
+            if (!tools_[tool].idle.empty()) used->setTexture(tools_[tool].idle);
             used->setGlobalZOrder(0);
             used->setOpacity(kIdleOpacity);
+            park(tool);
             toolId_ = 0;
+            if (reset) reset();
         },
         end.advance ? end.advance : [] {}, end.advanceDelay);
 }

@@ -89,6 +89,23 @@ struct ToolEntry {
     // pick starts a stroke.
     bool paints = false;
     double heldFrameTime = 0.2;
+    // A tool that is no tray sprite (a hand waiting beside the tray): picked
+    // where it stands, which is its held home, and put at the finger; it has
+    // no hop.
+    eng::Sprite* sprite = nullptr;
+    // A sprite that follows the finger instead of the tool (a towel taken in
+    // the hand, an item carried off a stack): at the pick the tool goes back
+    // to its tool home and waits there (so its hop never climbs from where it
+    // was stopped), the follower comes to the finger; the returns run on the
+    // follower, and every reset parks it at `parkedAt`.
+    eng::Sprite* follower = nullptr;
+    eng::Vec2 parkedAt{100000, 100000};
+    // The held home instead of the tool home (a tool laid down somewhere is
+    // worked from there).
+    std::optional<eng::Vec2> home = std::nullopt;
+    // While set, the hold keeps the tool within this band of y instead of
+    // clamping (see holdInBand).
+    std::optional<YBand> band = std::nullopt;
 };
 
 // Tool numbers 1..count (index 0 unused).
@@ -108,6 +125,12 @@ struct SessionRules {
     // The tools a touch can pick (default: the whole table).
     int firstTool = 1;
     int lastTool = 0;
+    // Tools tried, in order, before that range; a pick of one of them is all
+    // the touch does.
+    std::vector<int> firstPicks = {};
+    // After the range's pick, for every admitted touch that no first pick
+    // took (items on the character taken off by a touch).
+    std::function<void()> afterPick;
     // The step sparkle: moved to its point and restarted at a step end.
     eng::ParticleSystem* stepParticle = nullptr;
     eng::Vec2 stepSparklePoint{320, 590};
@@ -125,6 +148,8 @@ struct SessionRules {
     std::function<void(int tool)> moved;
     // The scene's release effects, before the panel shows.
     std::function<void(int tool)> releasing;
+    // The scene's part of a release's reset, after the protocol's.
+    std::function<void(int tool)> released;
     // The snapshot of a paint step (the scene's VisitMask).
     std::function<void()> snapshot;
 };
@@ -151,6 +176,15 @@ struct StepEnd {
     // After the reset and `advanceDelay`: the scene's next step.
     std::function<void()> advance = {};
     double advanceDelay = 0.3;
+    // Nothing is held from the step end on, not only from the reset: a lift
+    // between the lock's end and the reset must not run a release.
+    bool letGo = false;
+    // Where the return goes instead of the held home.
+    std::optional<eng::Vec2> home = std::nullopt;
+    // The step sparkle from another particle than the rules' step particle.
+    eng::ParticleSystem* particle = nullptr;
+    // The scene's part of the reset, after the protocol's.
+    std::function<void()> reset = {};
 };
 
 class HeldToolSession {
@@ -183,12 +217,18 @@ class HeldToolSession {
     eng::Vec2 touchPoint() const { return touchPoint_; }
     bool snapshotTaken() const { return snapshotTaken_; }
     const ToolTable& tools() const { return tools_; }
+    // For tools whose values change with their state.
+    ToolTable& tools() { return tools_; }
 
   private:
-    bool isTool(int tool) const { return tool >= rules_.firstTool && tool <= rules_.lastTool; }
+    bool isTool(int tool) const;
+    bool pickable(int tool) const;
     void pick(int tool);
     void release(int tool);
+    // The tool's own sprite, and what follows the finger and makes its returns.
     eng::Sprite* sprite(int tool) const;
+    eng::Sprite* held(int tool) const;
+    void park(int tool) const;
 
     TreatmentFrame& frame_;
     ToolTable tools_;

@@ -179,6 +179,68 @@ TEST_P(HeldTool, AnOpenQuitPopupStopsEveryTouch) {
     EXPECT_EQ(layer->picked, std::vector<int>{1});
 }
 
+// A follower takes the finger and makes the returns while the tool itself
+// waits at its tool home, also when its hop was caught high.
+TEST_P(HeldTool, AFollowerTakesTheFingerWhileTheToolWaitsAtItsHome) {
+    Sprite* follower = Sprite::create("SpaToolMove_1.png");
+    layer->frame.content()->addChild(follower);
+    follower->setPosition(100000, 100000);
+    session().tools()[1].follower = follower;
+    runTo(game(), 1.6);
+    const Vec2 home = layer->frame.tray.home(1);
+    ASSERT_TRUE(game().waitUntil([&] { return tool(1)->getPositionY() > home.y + 3; }, 1.1));
+    game().down(at(1));
+    ASSERT_EQ(session().toolId(), 1);
+    EXPECT_EQ(tool(1)->getPosition(), home);
+    game().move(world({300, 700}));
+    EXPECT_NEAR(follower->getPositionX(), 300, 1e-3);
+    EXPECT_EQ(tool(1)->getPosition(), home);
+    const double t0 = game().now();
+    game().up(world({300, 700}));
+    runTo(game(), t0 + 0.35);
+    EXPECT_EQ(follower->getPosition(), Vec2(100000, 100000));
+    EXPECT_EQ(tool(1)->getOpacity(), 255);
+    EXPECT_GT(tool(1)->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(session().toolId(), 0);
+}
+
+// A first pick (here a hand that is no tray sprite) is tried before the
+// range and is all its touch does; other touches go on to the after-pick.
+TEST_P(HeldTool, FirstPicksComeBeforeTheRangeAndAfterPickTakesTheRest) {
+    Sprite* hand = Sprite::create("SpaToolMove_1.png");
+    layer->frame.content()->addChild(hand);
+    treatment::ToolTable tools(100);
+    tools[1] = session().tools()[1];
+    tools[100].sprite = hand;
+    tools[100].release = treatment::ReturnMotion::ExponentialInWithSound;
+    int afterPicks = 0;
+    treatment::SessionRules rules;
+    rules.lastTool = 4;
+    rules.firstPicks = {100};
+    rules.afterPick = [&afterPicks] { ++afterPicks; };
+    session().setUp(tools, rules);
+    runTo(game(), 1.6);
+    const Vec2 stand = tool(1)->getPosition();
+    hand->setPosition(stand);
+    game().down(at(1));
+    EXPECT_EQ(session().toolId(), 100);
+    EXPECT_EQ(session().heldHome(), stand);
+    EXPECT_EQ(afterPicks, 0);
+    game().move(world({300, 700}));
+    EXPECT_NEAR(hand->getPositionX(), 300, 1e-3);
+    game().up(world({300, 700}));
+    game().advance(0.55);
+    EXPECT_EQ(hand->getPosition(), stand);
+    EXPECT_EQ(hand->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(session().toolId(), 0);
+    // An idle hand is passed over: the tray tool under it is picked.
+    hand->setOpacity(254);
+    game().advance(0.2);
+    game().down(at(1));
+    EXPECT_EQ(session().toolId(), 1);
+    EXPECT_EQ(afterPicks, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, HeldTool,
                          testing::Values(KindCase{"OneByOne", treatment::ListenerKind::OneByOne},
                                          KindCase{"AllAtOnce", treatment::ListenerKind::AllAtOnce}),

@@ -350,6 +350,7 @@ bool BathSpaView::init() {
     winnerStarParticle =
         treatment::addStoppedParticle("WinnerStarParticle.plist", {320, 568}, contentLayer, 30, 1);
 
+    setUpTouches();
     frame.bindTouches(treatment::OneByOneHandlers{
         [this](Touch* t, Event* e) { return onTouchBegan(t, e); },
         [this](Touch* t, Event* e) { onTouchMoved(t, e); },
@@ -516,124 +517,207 @@ void BathSpaView::parkWallShower() {
     wallShowerSprite->setVisible(true);
 }
 
-void BathSpaView::stepPraise() {
-    showSettingPanel(settingPanel);
-    praiseStep(settingPanel);
-}
-
-void BathSpaView::stepSparkleAt(Vec2 point) {
-    treatment::sparkleAt(toolCompleteParticle, point);
-}
-
 bool BathSpaView::touchSquareMeetsArrow() const {
-    return arrowSprite->isVisible() && treatment::boxesMeet(treatment::boxAround(touchPoint, kTouchSquare),
+    return arrowSprite->isVisible() && treatment::boxesMeet(treatment::boxAround(touchPoint(), kTouchSquare),
                                                             treatment::boxOf(arrowSprite));
 }
 
-// --- touch handlers ---
+// --- touches: the held-tool protocol with the bath's tools ---
 
 bool BathSpaView::onTouchBegan(Touch* touch, Event*) {
-    if (frame.inputLocked() || IsQuitBool) return true;
-    touchPoint = frame.contentPoint(touch);
-    sceneTouchPoint = frame.layerPoint(touch);
-    worldTouchPoint = contentLayer->convertToWorldSpace(touchPoint);
-    // One thing in hand at a time: a second finger picks nothing.
-    if (toolId != kNothing) return true;
+    return frame.session.began(touch);
+}
 
-    for (int tool : {kBottle, kFlowerBowl, kSoap, kShower, kTowel, kCream, kHoney}) {
-        if (pickProp(tool)) return true;
+void BathSpaView::onTouchMoved(Touch* touch, Event*) {
+    frame.session.moved(touch);
+}
+
+void BathSpaView::onTouchEnded(Touch* touch, Event*) {
+    frame.session.ended(touch);
+}
+
+void BathSpaView::setUpTouches() {
+    using treatment::ToolEntry;
+    treatment::ToolTable tools(kSecondSlice);
+    // Every held thing goes back with an eased move and its sound.
+    auto entry = [&tools](int tool, Sprite* sprite, std::string held, std::string idle) -> ToolEntry& {
+        ToolEntry& e = tools[tool];
+        e.sprite = sprite;
+        if (!held.empty()) e.held = {std::move(held)};
+        e.idle = std::move(idle);
+        e.release = ReturnMotion::ExponentialInWithSound;
+        return e;
+    };
+    entry(kBottle, bottleSprite, "ColorBottleMove.png", "ColorBottlePanle.png").releaseStopsSounds = false;
+    entry(kFlowerBowl, flowerBowlSprite, "SpaFlowerBowalMove.png", "SpaFlowerBowalPenal.png")
+        .releaseStopsSounds = false;
+    entry(kSoap, soapSprite, "SpaShopMove.png", "SpaShopPenal.png");
+    // One zone picks the shower: tool 4 in step 4, tool 7 in the rinses of
+    // the masks. The held shower returns to the wall shower's hook.
+    for (int tool : {kShower, kMaskShower}) {
+        ToolEntry& shower = entry(tool, showerZoneSprite, "", "");
+        shower.follower = heldShowerSprite;
+        shower.home = kWallShowerHome;
+        shower.hold = holdOf(1, kShowerOffset);
+        shower.picks = [this, tool](Vec2 point) {
+            const bool maskRinse = step == 7 || step == 10;
+            return (tool == kMaskShower) == maskRinse && showerZoneSprite->getOpacity() == kActiveOpacity &&
+                   boxHolds(showerZoneSprite, point);
+        };
     }
+    ToolEntry& towel = entry(kTowel, towelSprite, "SpaTowelMove.png", "SpaTowelPanle.png");
+    towel.home = kTowelHome;
+    towel.hold = holdOf(1, {0, 0});
+    for (int tool : {kCream, kHoney}) {
+        ToolEntry& paint = entry(tool, pickSprite(tool), "", "");
+        paint.follower = heldSprite(tool);
+        paint.paints = true;
+        paint.hold = holdOf(0.6f, tool == kHoney ? kHoneyOffset : Vec2{0, 0});
+    }
+    // The slices lie in the dish: a touch in a slice's box (in the dish's
+    // space) picks it while the dish is due; the slice in hand follows.
     for (int slice : {1, 2}) {
-        // A touch takes one slice at most, even where both slices' boxes
-        // hold it.
-        if (pickSlice(slice) || tapOffSlice(slice)) return true;
+        ToolEntry& piece = entry(100 + slice, dishSlice(slice), "", "");
+        piece.follower = eyeSlice(slice);
+        piece.homeAtTouch = true;
+        piece.releaseStopsSounds = false;
+        piece.picks = [this, slice](Vec2 point) {
+            Sprite* inDish = dishSlice(slice);
+            const Vec2 inDishSpace =
+                cucumberDishSprite->convertToNodeSpace(contentLayer->convertToWorldSpace(point));
+            return cucumberDishSprite->getOpacity() == kActiveOpacity && inDish->isVisible() &&
+                   inDish->getBoundingBox().containsPoint(inDishSpace);
+        };
     }
-    return true;
+
+    treatment::SessionRules rules;
+    // No tray: every pick is one of these, in this order; a touch takes one
+    // thing at most (one slice, even where both slices' boxes hold it).
+    rules.firstTool = kSecondSlice + 1;
+    rules.lastTool = kSecondSlice;
+    rules.firstPicks = {kBottle, kFlowerBowl, kSoap,  kShower,     kMaskShower,
+                        kTowel,  kCream,      kHoney, kFirstSlice, kSecondSlice};
+    rules.afterPick = [this] {
+        for (int slice : {1, 2})
+            if (tapOffSlice(slice)) return;
+    };
+    rules.pickWhileHeld = false;
+    rules.heldZ = 0;
+    rules.releaseLock = kReleaseLock;
+    rules.stepParticle = toolCompleteParticle;
+    rules.stepSparklePoint = kStepSparklePoint;
+    rules.picked = [this](int tool) { picked(tool); };
+    rules.moved = [this](int tool) { moveHeld(tool); };
+    rules.releasing = [this](int tool) {
+        if (tool == kBottle || tool == kFlowerBowl) arrowSprite->setVisible(false);
+    };
+    rules.released = [this](int tool) { released(tool); };
+    rules.snapshot = [this] { VisitMask(); };
+    frame.session.setUp(std::move(tools), std::move(rules));
 }
 
-bool BathSpaView::pickProp(int tool) {
-    Sprite* sprite = pickSprite(tool);
-    if (!sprite || sprite->getOpacity() != kActiveOpacity || !boxHolds(sprite, touchPoint)) return false;
-    frame.hintHand.stop();
-    hideSettingPanel(settingPanel);
-    playSound("Tap.mp3");
-    pickEffects(tool);
-    return true;
-}
-
-void BathSpaView::pickEffects(int tool) {
-    Sprite* sprite = pickSprite(tool);
+void BathSpaView::picked(int tool) {
     switch (tool) {
     case kBottle:
     case kFlowerBowl:
+        arrowSprite->setPosition(tool == kBottle ? kBottleArrow : kFlowerBowlArrow);
+        arrowSprite->setVisible(true);
+        [[fallthrough]];
     case kSoap:
-        sprite->stopAllActions();
-        sprite->setScale(1);
-        sprite->setTexture(tool == kBottle       ? "ColorBottleMove.png"
-                           : tool == kFlowerBowl ? "SpaFlowerBowalMove.png"
-                                                 : "SpaShopMove.png");
-        heldHome = sprite->getPosition();
-        sprite->setPosition(touchPoint);
-        if (tool != kSoap) {
-            arrowSprite->setPosition(tool == kBottle ? kBottleArrow : kFlowerBowlArrow);
-            arrowSprite->setVisible(true);
-        }
-        toolId = tool;
+    case kTowel:
+    case kCream:
+        pickSprite(tool)->setScale(1);
+        break;
+    case kHoney:
+        honeyBowlSprite->setScale(1);
+        honeyBowlTopSprite->setVisible(false);
         break;
     case kShower:
+    case kMaskShower:
+        // The wall shower's hop goes on while it is hidden.
         wallShowerSprite->setVisible(false);
         playSound("Shower.mp3", true);
-        heldShowerSprite->setPosition(touchPoint);
-        heldHome = wallShowerSprite->getPosition();
-        toolId = step == 7 || step == 10 ? kMaskShower : kShower;
+        heldShowerSprite->runAction(
+            RepeatForever::create(Animate::create({"SpaShowerMove_2.png", "SpaShowerMove_3.png"}, 0.2)));
         break;
-    case kTowel:
-        sprite->stopAllActions();
-        sprite->setScale(1);
-        sprite->setPosition(kTowelHome);
-        sprite->setTexture("SpaTowelMove.png");
-        heldHome = kTowelHome;
-        sprite->setPosition(touchPoint);
-        toolId = kTowel;
-        break;
-    case kCream:
-    case kHoney:
-        sprite->stopAllActions();
-        sprite->setScale(1);
-        heldHome = sprite->getPosition();
-        if (tool == kHoney) honeyBowlTopSprite->setVisible(false);
-        heldSprite(tool)->setPosition(touchPoint);
-        toolId = tool;
-        if (snapshotTaken == 0) {
-            snapshotTaken = 1;
-            VisitMask();
-        }
-        frame.snapshot.startStroke(touchPoint);
+    case kFirstSlice:
+    case kSecondSlice:
+        dishSlice(tool - 100)->setVisible(false);
         break;
     default:
         break;
     }
 }
 
-bool BathSpaView::pickSlice(int slice) {
-    Sprite* inDish = dishSlice(slice);
-    if (cucumberDishSprite->getOpacity() != kActiveOpacity || !inDish->isVisible()) return false;
-    if (!inDish->getBoundingBox().containsPoint(cucumberDishSprite->convertToNodeSpace(worldTouchPoint)))
-        return false;
-    frame.hintHand.stop();
-    hideSettingPanel(settingPanel);
-    playSound("Tap.mp3");
-    inDish->setVisible(false);
-    eyeSlice(slice)->setPosition(touchPoint);
-    toolId = 100 + slice;
-    heldHome = touchPoint;
-    return true;
+void BathSpaView::moveHeld(int tool) {
+    switch (tool) {
+    case kFirstSlice:
+    case kSecondSlice:
+        sliceMove(tool - 100);
+        break;
+    case kBottle:
+        pourMove();
+        break;
+    case kFlowerBowl:
+        petalMove();
+        break;
+    case kSoap:
+        soapMove();
+        break;
+    case kShower:
+        showerMove();
+        break;
+    case kTowel:
+        towelMove();
+        break;
+    case kCream:
+    case kHoney:
+        paintMove(tool);
+        break;
+    case kMaskShower:
+        maskRinseMove();
+        break;
+    default:
+        break;
+    }
 }
 
+// After a release's return: the thing is due again where it waits.
+void BathSpaView::released(int tool) {
+    switch (tool) {
+    case kFirstSlice:
+    case kSecondSlice:
+        dishSlice(tool - 100)->setVisible(true);
+        break;
+    case kBottle:
+    case kFlowerBowl:
+    case kSoap:
+    case kCream:
+        treatment::startPropPulse(pickSprite(tool));
+        break;
+    case kHoney:
+        honeyBowlTopSprite->setVisible(true);
+        treatment::startPropPulse(honeyBowlSprite);
+        break;
+    case kShower:
+    case kMaskShower:
+        // Still hopping.
+        wallShowerSprite->setVisible(true);
+        break;
+    case kTowel:
+        hop(towelSprite);
+        break;
+    default:
+        break;
+    }
+}
+
+// Step 12: a slice on an eye, once the tap hint has shown, falls away; the
+// second's fall ends the level.
 bool BathSpaView::tapOffSlice(int slice) {
     Sprite* onEye = eyeSlice(slice);
     if (!onEye->isVisible() || onEye->getOpacity() != kActiveOpacity || onEye->getTag() != kDoneTag ||
-        !boxHolds(onEye, touchPoint))
+        !boxHolds(onEye, touchPoint()))
         return false;
     hintHandSprite->setVisible(false);
     treatment::tapOff(
@@ -646,120 +730,10 @@ bool BathSpaView::tapOffSlice(int slice) {
     return true;
 }
 
-void BathSpaView::onTouchMoved(Touch* touch, Event*) {
-    if (frame.inputLocked() || IsQuitBool) return;
-    touchPoint = frame.contentPoint(touch);
-    sceneTouchPoint = frame.layerPoint(touch);
-    moveHeld(toolId);
-}
-
-void BathSpaView::moveHeld(int tool) {
-    Sprite* held = heldSprite(tool);
-    if (!held || tool == kNothing) return;
-    switch (tool) {
-    case kFirstSlice:
-    case kSecondSlice:
-        held->setPosition(touchPoint);
-        sliceMove(tool - 100);
-        break;
-    case kBottle:
-        held->setPosition(touchPoint);
-        pourMove();
-        break;
-    case kFlowerBowl:
-        held->setPosition(touchPoint);
-        petalMove();
-        break;
-    case kSoap:
-        held->setPosition(touchPoint);
-        soapMove();
-        break;
-    case kShower:
-        touchPoint = frame.hold(touchPoint, held, holdOf(1, kShowerOffset));
-        showerMove();
-        break;
-    case kTowel:
-        touchPoint = frame.hold(touchPoint, held, holdOf(1, Vec2{0, 0}));
-        towelMove();
-        break;
-    case kCream:
-        touchPoint = frame.hold(touchPoint, held, holdOf(0.6f, Vec2{0, 0}));
-        paintMove(tool);
-        break;
-    case kHoney:
-        touchPoint = frame.hold(touchPoint, held, holdOf(0.6f, kHoneyOffset));
-        paintMove(tool);
-        break;
-    case kMaskShower:
-        touchPoint = frame.hold(touchPoint, held, holdOf(1, kShowerOffset));
-        maskRinseMove();
-        break;
-    default:
-        break;
-    }
-}
-
-void BathSpaView::onTouchEnded(Touch* touch, Event*) {
-    if (frame.inputLocked() || IsQuitBool) return;
-    touchPoint = frame.contentPoint(touch);
-    sceneTouchPoint = frame.layerPoint(touch);
-    releaseHeld(toolId);
-}
-
-void BathSpaView::releaseHeld(int tool) {
-    Sprite* held = heldSprite(tool);
-    if (!held || tool == kNothing) return;
-    const bool carried =
-        tool == kBottle || tool == kFlowerBowl || tool == kFirstSlice || tool == kSecondSlice;
-    showSettingPanel(settingPanel);
-    if (tool == kBottle || tool == kFlowerBowl) arrowSprite->setVisible(false);
-    frame.lockInput(kReleaseLock);
-    if (!carried) stopAllSounds();
-    playSound("Tool Entry & Exit 1.mp3");
-    treatment::returnAtRelease(held, ReturnMotion::ExponentialIn, heldHome, [this, tool, held] {
-        switch (tool) {
-        case kFirstSlice:
-        case kSecondSlice:
-            held->setPosition(kFarAway);
-            dishSlice(tool - 100)->setVisible(true);
-            break;
-        case kBottle:
-        case kFlowerBowl:
-        case kSoap:
-            held->setTexture(tool == kBottle       ? "ColorBottlePanle.png"
-                             : tool == kFlowerBowl ? "SpaFlowerBowalPenal.png"
-                                                   : "SpaShopPenal.png");
-            treatment::startPropPulse(held);
-            break;
-        case kShower:
-        case kMaskShower:
-            held->setPosition(kFarAway);
-            wallShowerSprite->setVisible(true);
-            break;
-        case kTowel:
-            held->setTexture("SpaTowelPanle.png");
-            hop(held);
-            break;
-        case kCream:
-            held->setPosition(kFarAway);
-            treatment::startPropPulse(creamBowlSprite);
-            break;
-        case kHoney:
-            held->setPosition(kFarAway);
-            honeyBowlTopSprite->setVisible(true);
-            treatment::startPropPulse(honeyBowlSprite);
-            break;
-        default:
-            break;
-        }
-        toolId = kNothing;
-    });
-}
-
 // --- step 0: the slices onto the eyes ---
 
 void BathSpaView::sliceMove(int slice) {
-    const Rect square = treatment::boxAround(touchPoint, kTouchSquare);
+    const Rect square = treatment::boxAround(touchPoint(), kTouchSquare);
     int eye = 0;
     if (treatment::boxesMeet(square, treatment::boxAround(eyeTarget(1), kEyeSquare)))
         eye = 1;
@@ -770,13 +744,14 @@ void BathSpaView::sliceMove(int slice) {
     treatment::placeItem(
         eyeSlice(slice), eyeTarget(eye), [this, eye] { sliceSettled(eye); }, kSlicePlacing,
         [this] {
-            if (Sprite* inHand = heldSprite(toolId)) inHand->setTexture("SpaCucumbr_2.png");
+            if (Sprite* inHand = heldSprite(frame.session.toolId())) inHand->setTexture("SpaCucumbr_2.png");
         });
 }
 
 void BathSpaView::sliceSettled(int eye) {
-    toolId = kNothing;
-    stepPraise();
+    frame.session.letGo();
+    showSettingPanel(settingPanel);
+    praiseStep(settingPanel);
     const Vec2 target = eyeTarget(eye);
     treatment::sparkleAt(spotSparkleParticle, target);
     eyeTargets[static_cast<size_t>(eye) - 1] = kFarAway;
@@ -794,7 +769,8 @@ void BathSpaView::sliceSettled(int eye) {
 
 void BathSpaView::pourMove() {
     if (!touchSquareMeetsArrow()) return;
-    toolId = kNothing;
+    const Vec2 home = frame.session.heldHome();
+    frame.session.letGo();
     frame.lockInput(kPourLock);
     arrowSprite->setVisible(false);
     auto pourStarts = [this] {
@@ -812,12 +788,13 @@ void BathSpaView::pourMove() {
         stopAllSounds();
         bottleSprite->setTexture("ColorBottleMove.png");
         pourStreamSprite->setVisible(false);
-        stepPraise();
+        showSettingPanel(settingPanel);
+        praiseStep(settingPanel);
         treatment::sparkleAt(spotSparkleParticle, bottleSprite->getPosition());
     };
     bottleSprite->runAction(
         Sequence::create(MoveTo::create(0.5, kPourPoint), CallFunc::create(pourStarts),
-                         DelayTime::create(4.2), CallFunc::create(pourEnds), MoveTo::create(0.3, heldHome),
+                         DelayTime::create(4.2), CallFunc::create(pourEnds), MoveTo::create(0.3, home),
                          CallFunc::create([this] { bottleSprite->setTexture("ColorBottlePanle.png"); }),
                          FadeTo::create(0, kWaitingOpacity), DelayTime::create(0.3), CallFunc::create([this] {
                              step = 2;
@@ -829,7 +806,8 @@ void BathSpaView::pourMove() {
 
 void BathSpaView::petalMove() {
     if (!touchSquareMeetsArrow()) return;
-    toolId = kNothing;
+    const Vec2 home = frame.session.heldHome();
+    frame.session.letGo();
     frame.lockInput(kThrowLock);
     arrowSprite->setVisible(false);
     auto petalsFly = [this] {
@@ -860,7 +838,7 @@ void BathSpaView::petalMove() {
     flowerBowlSprite->runAction(Sequence::create(
         Spawn::create(MoveTo::create(0.5, kThrowStart), RotateTo::create(0.5, -70)),
         Spawn::create(MoveTo::create(3, kThrowEnd), CallFunc::create(petalsFly)), RotateTo::create(0.2, 0),
-        CallFunc::create(throwEnds), MoveTo::create(0.3, heldHome),
+        CallFunc::create(throwEnds), MoveTo::create(0.3, home),
         CallFunc::create([this] { flowerBowlSprite->setTexture("SpaFlowerBowalPenal.png"); }),
         FadeTo::create(0, kWaitingOpacity), DelayTime::create(0.3), CallFunc::create([this] {
             step = 3;
@@ -873,42 +851,41 @@ void BathSpaView::petalMove() {
 
 // --- steps 3 to 5: soap, shower, towel ---
 
+namespace {
+// The end of a bath step: its lock, and nothing held from then on (the
+// sparkle's point is the rules').
+treatment::StepEnd bathStepEnd() {
+    treatment::StepEnd end;
+    end.lock = kStepEndLock;
+    end.letGo = true;
+    return end;
+}
+} // namespace
+
 void BathSpaView::soapMove() {
     treatment::soapRule(
         frame.cells.foamCells(), treatment::boxOf(soapSprite), 5, 219,
         [this](int) {
-            ++doneCount;
-            if (doneCount >= kRubThreshold) soapEnd();
+            if (frame.session.countDone() >= kRubThreshold) soapEnd();
         },
         [this](int) { treatment::kSoapRubSound.tryPlay(tubSprite); });
 }
 
 void BathSpaView::soapEnd() {
-    frame.lockInput(kStepEndLock);
-    stopAllSounds();
-    showSettingPanel(settingPanel);
-    frame.cells.finishFoam();
-    frame.cells.setFoamPresent(true);
-    ShopBubbleAnimation();
-    toolId = kNothing;
-    doneCount = 0;
-    toolCompleteParticle->setPosition(kStepSparklePoint);
-    praiseStep(settingPanel);
-    toolCompleteParticle->resetSystem();
-    playSound("Sparkle68.mp3");
-    treatment::returnAtStepEnd(
-        soapSprite, ReturnMotion::ExponentialIn, heldHome,
-        [this] {
-            soapSprite->setTexture("SpaShopPenal.png");
-            soapSprite->setOpacity(kWaitingOpacity);
-            toolId = kNothing;
-        },
-        [this] {
-            step = 4;
-            hintIndex += 1;
-            HandAnimation();
-            armShower();
-        });
+    treatment::StepEnd end = bathStepEnd();
+    end.endState = [this] {
+        frame.cells.finishFoam();
+        frame.cells.setFoamPresent(true);
+        ShopBubbleAnimation();
+    };
+    end.reset = [this] { soapSprite->setOpacity(kWaitingOpacity); };
+    end.advance = [this] {
+        step = 4;
+        hintIndex += 1;
+        HandAnimation();
+        armShower();
+    };
+    frame.session.endStep(end);
 }
 
 void BathSpaView::showerMove() {
@@ -919,81 +896,60 @@ void BathSpaView::showerMove() {
         soapDirtSprite->setTag(kDoneTag);
     }
     treatment::showerRule(frame.cells.foamCells(), frame.cells.dropCells(), collider, 5, 5, [this](int) {
-        ++doneCount;
         soapDirtSprite->setOpacity(0);
         soapDirtSprite->setTag(kDoneTag);
-        if (doneCount >= kRubThreshold) showerEnd();
+        if (frame.session.countDone() >= kRubThreshold) showerEnd();
     });
 }
 
 void BathSpaView::showerEnd() {
-    frame.lockInput(kStepEndLock);
-    stopAllSounds();
-    frame.cells.finishRinse();
-    showSettingPanel(settingPanel);
-    frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
-    frame.cells.setFoamPresent(false);
-    toolId = kNothing;
-    doneCount = 0;
-    toolCompleteParticle->setPosition(kStepSparklePoint);
-    toolCompleteParticle->resetSystem();
-    praiseStep(settingPanel);
-    playSound("Sparkle68.mp3");
-    treatment::returnAtStepEnd(
-        heldShowerSprite, ReturnMotion::ExponentialIn, heldHome,
-        [this] {
-            heldShowerSprite->setPosition(kFarAway);
-            parkWallShower();
-            showerZoneSprite->setOpacity(kWaitingOpacity);
-            toolId = kNothing;
-        },
-        [this] {
-            step = 5;
-            hintIndex += 1;
-            HandAnimation();
-            armTowel();
-        });
+    treatment::StepEnd end = bathStepEnd();
+    end.endState = [this] {
+        frame.cells.finishRinse();
+        frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
+        frame.cells.setFoamPresent(false);
+    };
+    end.reset = [this] {
+        parkWallShower();
+        showerZoneSprite->setOpacity(kWaitingOpacity);
+    };
+    end.advance = [this] {
+        step = 5;
+        hintIndex += 1;
+        HandAnimation();
+        armTowel();
+    };
+    frame.session.endStep(end);
 }
 
 void BathSpaView::towelMove() {
     if (treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(soapDirtSprite)))
         treatment::kTowelRubSound.tryPlay(colliderSprite);
     treatment::towelRule(frame.cells.dropCells(), treatment::boxOf(towelSprite), 10, [this](int) {
-        ++doneCount;
-        if (doneCount >= kRubThreshold) towelEnd();
+        if (frame.session.countDone() >= kRubThreshold) towelEnd();
     });
 }
 
 void BathSpaView::towelEnd() {
-    frame.lockInput(kStepEndLock);
-    stopAllSounds();
-    frame.cells.finishDry();
-    stepPraise();
-    frame.cells.unscheduleDropRun(this);
-    toolId = kNothing;
-    doneCount = 0;
-    stepSparkleAt(kStepSparklePoint);
-    treatment::returnAtStepEnd(
-        towelSprite, ReturnMotion::ExponentialIn, heldHome,
-        [this] {
-            towelSprite->setTexture("SpaTowelPanle.png");
-            towelSprite->setOpacity(kIdleOpacity);
-            toolId = kNothing;
-        },
-        [this] {
-            const int before = step;
-            step += 1;
-            if (before != 8) {
-                ToolEffect();
-                return;
-            }
-            // The honey is due.
-            hintIndex = 8;
-            HandAnimation();
-            snapshotTaken = 0;
-            honeyBowlTopSprite->setOpacity(kActiveOpacity);
-            armProp(honeyBowlSprite);
-        });
+    treatment::StepEnd end = bathStepEnd();
+    end.endState = [this] {
+        frame.cells.finishDry();
+        frame.cells.unscheduleDropRun(this);
+    };
+    end.advance = [this] {
+        const int before = step;
+        step += 1;
+        if (before != 8) {
+            ToolEffect();
+            return;
+        }
+        // The honey is due.
+        hintIndex = 8;
+        HandAnimation();
+        honeyBowlTopSprite->setOpacity(kActiveOpacity);
+        armProp(honeyBowlSprite);
+    };
+    frame.session.endStep(end);
 }
 
 // --- steps 6 to 11: cream and honey, each rinsed and dried ---
@@ -1003,34 +959,27 @@ void BathSpaView::paintMove(int tool) {
     Sprite* mask = tool == kHoney ? honeyMaskSprite : creamMaskSprite;
     if (treatment::boxesMeet(collider, treatment::boxOf(mask)))
         treatment::kCreamRubSound.tryPlay(colliderSprite);
-    frame.snapshot.stroke(touchPoint, tool == kHoney ? kHoneyOffset : Vec2{0, 0});
-    treatment::markerRule(frame.cells.dropCells(), collider, [this](int) { ++doneCount; });
-    if (doneCount >= kPaintThreshold) paintEnd(tool);
+    frame.snapshot.stroke(touchPoint(), tool == kHoney ? kHoneyOffset : Vec2{0, 0});
+    treatment::markerRule(frame.cells.dropCells(), collider, [this](int) { frame.session.countDone(); });
+    if (frame.session.doneCount() >= kPaintThreshold) paintEnd(tool);
 }
 
 void BathSpaView::paintEnd(int tool) {
-    doneCount = 0;
-    frame.snapshot.clear();
-    frame.cells.clearDropTags();
-    frame.lockInput(kStepEndLock);
-    stopAllSounds();
-    toolId = kNothing;
-    stepPraise();
-    stepSparkleAt(kStepSparklePoint);
-    treatment::returnAtStepEnd(
-        heldSprite(tool), ReturnMotion::ExponentialIn, heldHome,
-        [this, tool] {
-            heldSprite(tool)->setPosition(kFarAway);
-            if (tool == kHoney) honeyBowlTopSprite->setVisible(true);
-            pickSprite(tool)->setOpacity(kIdleOpacity);
-            toolId = kNothing;
-        },
-        [this, tool] {
-            hintIndex = 5;
-            step = tool == kHoney ? 10 : 7;
-            HandAnimation();
-            armShower();
-        });
+    treatment::StepEnd end = bathStepEnd();
+    end.endState = [this] {
+        frame.snapshot.clear();
+        frame.cells.clearDropTags();
+    };
+    // The next painting step takes a snapshot of its own.
+    end.newSnapshot = true;
+    if (tool == kHoney) end.reset = [this] { honeyBowlTopSprite->setVisible(true); };
+    end.advance = [this, tool] {
+        hintIndex = 5;
+        step = tool == kHoney ? 10 : 7;
+        HandAnimation();
+        armShower();
+    };
+    frame.session.endStep(end);
 }
 
 void BathSpaView::maskRinseMove() {
@@ -1038,8 +987,7 @@ void BathSpaView::maskRinseMove() {
     Sprite* mask = step == 10 ? honeyMaskSprite : creamMaskSprite;
     treatment::maskRinseRule(frame.cells.dropCells(), frame.colliderBox(), 5, kMaskRinseFade, {dirt, mask},
                              [this](int) {
-                                 ++doneCount;
-                                 if (doneCount >= kRubThreshold) maskRinseEnd();
+                                 if (frame.session.countDone() >= kRubThreshold) maskRinseEnd();
                              });
 }
 
@@ -1051,29 +999,23 @@ void BathSpaView::maskRinseEnd() {
         dirt->setTag(kDoneTag);
         mask->setOpacity(0);
     };
-    clearLayers();
-    frame.lockInput(kStepEndLock);
-    stopAllSounds();
-    frame.cells.finishRinse();
-    clearLayers();
-    frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
-    frame.cells.setFoamPresent(false);
-    toolId = kNothing;
-    doneCount = 0;
-    stepPraise();
-    stepSparkleAt(kStepSparklePoint);
-    treatment::returnAtStepEnd(
-        heldShowerSprite, ReturnMotion::ExponentialIn, heldHome,
-        [this] {
-            heldShowerSprite->setPosition(kFarAway);
-            parkWallShower();
-            showerZoneSprite->setOpacity(kWaitingOpacity);
-            toolId = kNothing;
-        },
-        [this] {
-            hintIndex = 6;
-            step += 1;
-            HandAnimation();
-            armTowel();
-        });
+    treatment::StepEnd end = bathStepEnd();
+    end.endState = [this, clearLayers] {
+        clearLayers();
+        frame.cells.finishRinse();
+        clearLayers();
+        frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
+        frame.cells.setFoamPresent(false);
+    };
+    end.reset = [this] {
+        parkWallShower();
+        showerZoneSprite->setOpacity(kWaitingOpacity);
+    };
+    end.advance = [this] {
+        hintIndex = 6;
+        step += 1;
+        HandAnimation();
+        armTowel();
+    };
+    frame.session.endStep(end);
 }

@@ -14,8 +14,9 @@
 // Runs on the treatment frame (treatment/TreatmentFrame.h) with the values
 // of frameParams(); 80 progress cells, a snapshot overlay for the two
 // painting steps, one arrow and the hint hand with its eight hint paths.
-// Input is locked while the background sprite runs any action or a quit
-// popup is open. Only one thing is held at a time: a touch that comes while
+// Touches go through the held-tool protocol (treatment/HeldTool.h): input is
+// locked while the background sprite runs any action or a quit popup is
+// open, and only one thing is held at a time: a touch that comes while
 // something is held picks nothing.
 #pragma once
 
@@ -26,6 +27,7 @@
 #include "engine/base/Color.h"
 #include "engine/base/Geometry.h"
 #include "engine/scene/Layer.h"
+#include "treatment/HeldTool.h"
 #include "treatment/TreatmentFrame.h"
 
 class SettingPanel;
@@ -93,10 +95,10 @@ class BathSpaView : public eng::Layer {
     // Read access for tests and tools.
     const treatment::TreatmentFrame& treatmentFrame() const { return frame; }
     int currentStep() const { return step; }
-    int heldTool() const { return toolId; }
-    int currentDoneCount() const { return doneCount; }
+    int heldTool() const { return frame.session.toolId(); }
+    int currentDoneCount() const { return frame.session.doneCount(); }
     int currentHintIndex() const { return hintIndex; }
-    bool isSnapshotTaken() const { return snapshotTaken != 0; }
+    bool isSnapshotTaken() const { return frame.session.snapshotTaken(); }
     // Eye 1 or 2 (anything else: a far point).
     eng::Vec2 eyeTarget(int eye) const;
     eng::Vec2 petalTarget(int i) const { return i >= 0 && i < kPetalCount ? petalTargets[i] : eng::Vec2{}; }
@@ -133,15 +135,16 @@ class BathSpaView : public eng::Layer {
     eng::ParticleSystem* spotSparkle() const { return spotSparkleParticle; }
 
   private:
-    // Picks, moves and releases.
-    bool pickProp(int tool);
-    bool pickSlice(int slice);
-    bool tapOffSlice(int slice);
-    void pickEffects(int tool);
+    // The tools as the held-tool protocol handles them, and its hooks.
+    void setUpTouches();
+    void picked(int tool);
     void moveHeld(int tool);
-    void releaseHeld(int tool);
+    void released(int tool);
+    bool tapOffSlice(int slice);
     eng::Sprite* heldSprite(int tool) const;
     eng::Sprite* propSprite(int tool) const;
+    // The touch point of the running touch (content space).
+    eng::Vec2 touchPoint() const { return frame.session.touchPoint(); }
 
     // A prop pair by tool id: the one due first and the one that waits.
     struct PropPair {
@@ -167,8 +170,6 @@ class BathSpaView : public eng::Layer {
     void maskRinseEnd();
 
     // Shared pieces.
-    void stepPraise();
-    void stepSparkleAt(eng::Vec2 point);
     void armShower();
     void armTowel();
     void armProp(eng::Sprite* prop);
@@ -222,16 +223,7 @@ class BathSpaView : public eng::Layer {
     eng::ParticleSystem* winnerStarParticle = nullptr;
 
     int step = 0;
-    int toolId = 0;
-    int doneCount = 0;
     int hintIndex = 0;
-    int snapshotTaken = 0;
-    // The touch in the content layer's space (every pick, move and hit test
-    // uses it), in the scene layer's space, and in world space at a pick.
-    eng::Vec2 touchPoint;
-    eng::Vec2 sceneTouchPoint;
-    eng::Vec2 worldTouchPoint;
-    eng::Vec2 heldHome;
     // Eye 1 and 2 at index 0 and 1; a covered eye's point is moved far off.
     std::array<eng::Vec2, 2> eyeTargets{};
     std::array<eng::Vec2, kPetalCount> petalTargets{};

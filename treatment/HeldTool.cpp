@@ -47,6 +47,7 @@ bool HeldToolSession::isTool(int tool) const {
 }
 
 bool HeldToolSession::pickable(int tool) const {
+    if (tool >= 0 && tool <= tools_.count() && tools_[tool].picks) return tools_[tool].picks(touchPoint_);
     const Sprite* s = sprite(tool);
     return s && s->getOpacity() == kActiveOpacity && s->getBoundingBox().containsPoint(touchPoint_);
 }
@@ -57,6 +58,7 @@ bool HeldToolSession::began(const Touch* touch) {
     const std::optional<Vec2> point = frame_.level().admit(touch);
     if (!point) return true;
     touchPoint_ = *point;
+    if (!rules_.pickWhileHeld && toolId_ != 0) return true;
     for (int first : rules_.firstPicks)
         if (pickable(first)) {
             pick(first);
@@ -110,9 +112,16 @@ void HeldToolSession::pick(int tool) {
     s->stopAllActions();
     s->setGlobalZOrder(rules_.heldZ);
     const ToolEntry& entry = tools_[tool];
-    heldHome_ = entry.sprite ? s->getPosition() : entry.home.value_or(frame_.tray.home(tool));
+    if (entry.homeAtTouch)
+        heldHome_ = touchPoint_;
+    else if (entry.home)
+        heldHome_ = *entry.home;
+    else
+        heldHome_ = entry.sprite ? s->getPosition() : frame_.tray.home(tool);
     if (entry.follower) {
-        s->setPosition(frame_.tray.home(tool));
+        // A tray tool waits at its tool home; a tool of the scene's own stays
+        // where it is.
+        if (!entry.sprite) s->setPosition(frame_.tray.home(tool));
         entry.follower->stopAllActions();
         entry.follower->setGlobalZOrder(rules_.heldZ);
     }
@@ -138,7 +147,7 @@ void HeldToolSession::pick(int tool) {
 void HeldToolSession::release(int tool) {
     if (rules_.releasing) rules_.releasing(tool);
     frame_.level().showPanel();
-    stopAllSounds();
+    if (tools_[tool].releaseStopsSounds) stopAllSounds();
     frame_.lockInput(rules_.releaseLock);
     Sprite* s = sprite(tool);
     s->stopAllActions();

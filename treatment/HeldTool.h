@@ -106,6 +106,14 @@ struct ToolEntry {
     // While set, the hold keeps the tool within this band of y instead of
     // clamping (see holdInBand).
     std::optional<YBand> band = std::nullopt;
+    // Whether a touch at `point` (content space) picks the tool, in place of
+    // the test of its box and its opacity (a piece lying in a dish that is
+    // due, a tool that answers only in some steps).
+    std::function<bool(eng::Vec2 point)> picks = {};
+    // A loose piece goes back to where the finger picked it up.
+    bool homeAtTouch = false;
+    // A release stops every sound (a carried prop's release does not).
+    bool releaseStopsSounds = true;
 };
 
 // Tool numbers 1..count (index 0 unused).
@@ -138,6 +146,9 @@ struct SessionRules {
     std::string sparkleSound = "Sparkle68.mp3";
     float heldZ = 1;
     double releaseLock = 0.7;
+    // Whether a second finger may pick while a tool is held (it takes over
+    // the hold); false: nothing is picked until the held tool is let go.
+    bool pickWhileHeld = true;
     // A pick of a placed item whose wait is over: the scene takes it off
     // and returns true; false goes on with the pick.
     std::function<bool(int tool)> tapOff;

@@ -903,9 +903,18 @@ void BathSpaView::showerMove() {
 }
 
 void BathSpaView::showerEnd() {
+    rinseEnd({});
+}
+
+// The end of every shower step: the layers it washed off cleared (before and
+// after the cells), the drops wet and running, the foam gone, the wall
+// shower back on its hook, then the towel is due.
+void BathSpaView::rinseEnd(std::function<void()> clearLayers) {
     treatment::StepEnd end = bathStepEnd();
-    end.endState = [this] {
+    end.endState = [this, clearLayers] {
+        if (clearLayers) clearLayers();
         frame.cells.finishRinse();
+        if (clearLayers) clearLayers();
         frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
         frame.cells.setFoamPresent(false);
     };
@@ -914,8 +923,8 @@ void BathSpaView::showerEnd() {
         showerZoneSprite->setOpacity(kWaitingOpacity);
     };
     end.advance = [this] {
-        step = 5;
-        hintIndex += 1;
+        hintIndex = 6;
+        step += 1;
         HandAnimation();
         armTowel();
     };
@@ -994,28 +1003,9 @@ void BathSpaView::maskRinseMove() {
 void BathSpaView::maskRinseEnd() {
     Sprite* dirt = step == 10 ? honeyDirtSprite : creamDirtSprite;
     Sprite* mask = step == 10 ? honeyMaskSprite : creamMaskSprite;
-    auto clearLayers = [dirt, mask] {
+    rinseEnd([dirt, mask] {
         dirt->setOpacity(0);
         dirt->setTag(kDoneTag);
         mask->setOpacity(0);
-    };
-    treatment::StepEnd end = bathStepEnd();
-    end.endState = [this, clearLayers] {
-        clearLayers();
-        frame.cells.finishRinse();
-        clearLayers();
-        frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
-        frame.cells.setFoamPresent(false);
-    };
-    end.reset = [this] {
-        parkWallShower();
-        showerZoneSprite->setOpacity(kWaitingOpacity);
-    };
-    end.advance = [this] {
-        hintIndex = 6;
-        step += 1;
-        HandAnimation();
-        armTowel();
-    };
-    frame.session.endStep(end);
+    });
 }

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -168,6 +169,7 @@ class BathSpaView : public eng::Layer {
     void towelEnd();
     void paintEnd(int tool);
     void maskRinseEnd();
+    void rinseEnd(std::function<void()> clearLayers);
 
     // Shared pieces.
     void armShower();

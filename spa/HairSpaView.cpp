@@ -11,15 +11,19 @@
 #include "navigation/ActivityScene.h"
 #include "navigation/SettingPanel.h"
 #include "shell/Globals.h"
+#include "treatment/Names.h"
 #include "treatment/OpacityRules.h"
+#include "treatment/Props.h"
 #include "treatment/Sounds.h"
 #include "treatment/StepEnd.h"
 
 using namespace eng;
+using treatment::blinkLoop;
 using treatment::kActiveOpacity;
 using treatment::kDoneTag;
 using treatment::kEndlessRounds;
 using treatment::kIdleOpacity;
+using treatment::numbered;
 using treatment::OpacityStep;
 using treatment::playSound;
 using treatment::ReturnMotion;
@@ -135,17 +139,6 @@ treatment::HoldParams holdOf(int id) {
     default:
         return {};
     }
-}
-
-std::string numbered(const char* pattern, int n) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, pattern, n);
-    return buffer;
-}
-
-Action* blinkLoop() {
-    return RepeatForever::create(
-        Sequence::create(Show::create(), DelayTime::create(0.2), Hide::create(), DelayTime::create(3.0)));
 }
 
 bool holds(const Node* node, Vec2 point) {

@@ -8,14 +8,18 @@
 #include "navigation/ActivityScene.h"
 #include "navigation/SettingPanel.h"
 #include "shell/Globals.h"
+#include "treatment/Names.h"
+#include "treatment/Props.h"
 #include "treatment/Sounds.h"
 #include "treatment/StepEnd.h"
 
 using namespace eng;
+using treatment::blinkLoop;
 using treatment::kActiveOpacity;
 using treatment::kDoneTag;
 using treatment::kIdleOpacity;
 using treatment::kTapOffTag;
+using treatment::numbered;
 using treatment::playSound;
 using treatment::ReturnMotion;
 using treatment::stopAllSounds;
@@ -96,17 +100,6 @@ bool isSlice(int tool) {
 // The tools whose release leaves shut eyes shut.
 bool keepsEyesShut(int tool) {
     return tool == SpaView::kSoap || isShower(tool) || isBrush(tool) || isSlice(tool);
-}
-
-std::string numbered(const char* pattern, int n) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, pattern, n);
-    return buffer;
-}
-
-Action* blinkLoop() {
-    return RepeatForever::create(
-        Sequence::create(Show::create(), DelayTime::create(0.2), Hide::create(), DelayTime::create(3)));
 }
 
 // Each tool's held and idle picture, held anchor and hold.

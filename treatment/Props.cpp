@@ -112,6 +112,11 @@ void startPropPulse(Sprite* prop, std::optional<unsigned> rounds, const PropPuls
         prop->runAction(RepeatForever::create(propPulseOnce(pulse)));
 }
 
+Action* blinkLoop(double shut, double open) {
+    return RepeatForever::create(
+        Sequence::create(Show::create(), DelayTime::create(shut), Hide::create(), DelayTime::create(open)));
+}
+
 ParticleSystem* addStoppedParticle(const std::string& file, Vec2 position, Node* parent, int z,
                                    std::optional<float> globalZ) {
     ParticleSystem* particle = ParticleSystem::create(file);

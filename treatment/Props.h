@@ -12,6 +12,7 @@
 #include "treatment/TreatmentParams.h"
 
 namespace eng {
+class Action;
 class FiniteTimeAction;
 class Layer;
 class Node;
@@ -89,6 +90,10 @@ eng::FiniteTimeAction* propPulseOnce(const PropPulseParams& pulse = {});
 // Starts the pulse on `prop`: forever, or `rounds` times.
 void startPropPulse(eng::Sprite* prop, std::optional<unsigned> rounds = std::nullopt,
                     const PropPulseParams& pulse = {});
+
+// The blink of a character's eyes, forever: the lids show for `shut`
+// seconds, then stay away for `open`.
+eng::Action* blinkLoop(double shut = 0.2, double open = 3.0);
 
 // A particle system from `file` at `position` in `parent` at local z `z`,
 // stopped at once; with `globalZ` it also gets that global z order.

@@ -107,17 +107,9 @@ constexpr treatment::OpacityStepRule kStyling{1, 249};
 
 const treatment::RubSound kSoapRub{"soap rub.mp3", 254, 0.5, 0};
 
-bool isShower(int k) {
-    return k == 3 || k == 5;
-}
 bool isDirt(int id) {
     return id > HairSpaView::kHandId && id <= HairSpaView::kLastDirtId;
 }
-// The tools whose pick moves the anchor.
-bool movesAnchor(int k) {
-    return isShower(k) || k == 6 || k == 8;
-}
-
 treatment::HoldParams holdOf(int id) {
     if (isDirt(id)) return {995.f, 1, {}, {}};
     switch (id) {
@@ -278,9 +270,39 @@ bool HairSpaView::init() {
     for (int k = 0; k <= kDirtCount; ++k)
         binSlots[k] = kBinSlots[k];
 
+    setUpHeldTools();
+
     step = 0;
     frame.startFirstTrayCall([this] { ToolEntryEffect(); });
     return true;
+}
+
+void HairSpaView::setUpHeldTools() {
+    treatment::ToolTable tools(kToolCount);
+    for (int k = 2; k <= kToolCount; ++k) {
+        tools[k].held = {numbered("HairSpaMoveTool_%d.png", k)};
+        tools[k].idle = idlePicture(k);
+        tools[k].hold = holdOf(k);
+        tools[k].release = ReturnMotion::ExponentialInWithSound;
+    }
+    for (int k : {3, 5}) {
+        tools[k].held = {"SpaShowerMove_2.png", "SpaShowerMove_3.png"};
+        tools[k].heldAnchor = Vec2{0.9f, 0.84f};
+    }
+    tools[6].heldAnchor = Vec2{0.6f, 0.2f};
+    tools[8].heldAnchor = Vec2{0.4f, 0.2f};
+
+    treatment::SessionRules rules;
+    // The bin is never picked.
+    rules.firstTool = 2;
+    rules.lastTool = kToolCount;
+    rules.stepParticle = toolCompleteParticle;
+    rules.stepSparklePoint = hairFoamSprite->getPosition();
+    rules.touched = [this](const Touch* touch) { return touched(touch); };
+    rules.picked = [this](int k) { pickEffects(k); };
+    rules.moved = [this](int id) { moveHeld(id); };
+    rules.releasing = [this](int id) { releasing(id); };
+    frame.session.setUp(tools, rules);
 }
 
 // --- step entry ---
@@ -354,13 +376,14 @@ void HairSpaView::JooPopupOpen() {
     Layer* layer = licePopup.open(this, frame.level().fit().contentOffset);
 
     Sprite* liceTool = frame.tray.tool(6);
-    liceTool->runAction(Sequence::create(EaseExponentialIn::create(MoveTo::create(0.5, heldHome)),
-                                         CallFunc::create([liceTool] {
-                                             liceTool->setAnchorPoint({0.5f, 0.5f});
-                                             liceTool->setTexture(idlePicture(6));
-                                             liceTool->setGlobalZOrder(0);
-                                             liceTool->setOpacity(kIdleOpacity);
-                                         })));
+    liceTool->runAction(
+        Sequence::create(EaseExponentialIn::create(MoveTo::create(0.5, frame.session.heldHome())),
+                         CallFunc::create([liceTool] {
+                             liceTool->setAnchorPoint({0.5f, 0.5f});
+                             liceTool->setTexture(idlePicture(6));
+                             liceTool->setGlobalZOrder(0);
+                             liceTool->setOpacity(kIdleOpacity);
+                         })));
 
     liceCloseUpSprite = Sprite::create("Hair_Joo_Popup.png");
     liceCloseUpSprite->setPosition(320, 660);
@@ -395,10 +418,10 @@ void HairSpaView::JooPopupOpen() {
     liceHairUpSprite->runAction(ScaleTo::create(0.3, 1));
 }
 
-void HairSpaView::tapLice() {
+void HairSpaView::tapLice(Vec2 point) {
     for (int k = 1; k <= kLiceCount; ++k) {
         Sprite* louse = liceSprites[k];
-        if (!holds(louse, touchPoint) || louse->getTag() == kDoneTag) continue;
+        if (!holds(louse, point) || louse->getTag() == kDoneTag) continue;
         frame.lockInput(kLiceTapLock);
         playSound("germ 2.mp3");
         louse->stopAllActions();
@@ -452,83 +475,66 @@ void HairSpaView::EyeBlickClose() {}
 // --- touch handlers ---
 
 void HairSpaView::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
-    if (touches.empty()) return;
-    if (licePopup.isOpen()) {
-        touchPoint = licePopup.touchPoint(touches.back());
-        if (frame.inputLocked() || IsQuitBool) return;
-        tapLice();
-        return;
-    }
-    touchPoint = frame.contentPoint(touches.back());
-    if (frame.inputLocked() || IsQuitBool) return;
+    frame.session.began(touches);
+}
 
-    if (holds(tapHitSprite, touchPoint) && tapHitSprite->getTag() == kDoneTag) {
+void HairSpaView::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
+    frame.session.moved(touches);
+}
+
+void HairSpaView::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
+    frame.session.ended(touches);
+}
+
+bool HairSpaView::touched(const Touch* touch) {
+    if (licePopup.isOpen()) {
+        tapLice(licePopup.touchPoint(touch));
+        return true;
+    }
+    const Vec2 point = frame.session.touchPoint();
+    if (holds(tapHitSprite, point) && tapHitSprite->getTag() == kDoneTag) {
         tapWaterTap();
-        return;
+        return true;
     }
-    if (holds(capSprite, touchPoint) && capSprite->getTag() == kDoneTag) {
+    if (holds(capSprite, point) && capSprite->getTag() == kDoneTag) {
         tapDrainCap();
-        return;
+        return true;
     }
-    if (holds(hairSprite, touchPoint) && hairSprite->getTag() == kDoneTag) {
+    if (holds(hairSprite, point) && hairSprite->getTag() == kDoneTag) {
         tapHair();
-        return;
+        return true;
     }
     // A second finger picks nothing while the first one holds something.
-    if (toolId != 0) return;
-    if (holds(handSprite, touchPoint) && handSprite->getOpacity() == kActiveOpacity) {
-        pickHand();
-        return;
+    if (frame.session.toolId() != 0) return true;
+    if (holds(handSprite, point) && handSprite->getOpacity() == kActiveOpacity) {
+        frame.session.holdLoose(
+            kHandId, {handSprite, holdOf(kHandId), "Tap.mp3", ReturnMotion::ExponentialInWithSound, {}});
+        return true;
     }
-    if (const int k = frame.tray.pick(touchPoint, 2, kToolCount)) {
-        pickTool(k);
-        return;
-    }
+    // The tray tools come before the dirt pieces.
+    if (frame.tray.pick(point, 2, kToolCount) != 0) return false;
     for (int k = 1; k <= kDirtCount; ++k) {
         Sprite* piece = dirtPieceSprites[k];
-        if (piece->isVisible() && piece->getOpacity() == kActiveOpacity && holds(piece, touchPoint)) {
+        if (piece->isVisible() && piece->getOpacity() == kActiveOpacity && holds(piece, point)) {
             pickDirt(k);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
-void HairSpaView::pickHand() {
-    hideSettingPanel(settingPanel);
-    playSound("Tap.mp3");
-    handSprite->stopAllActions();
-    heldHome = handSprite->getPosition();
-    handSprite->setPosition(touchPoint);
-    handSprite->setGlobalZOrder(1);
-    toolId = kHandId;
-}
-
-void HairSpaView::pickTool(int k) {
+void HairSpaView::pickEffects(int k) {
     Sprite* sprite = frame.tray.tool(k);
-    hideSettingPanel(settingPanel);
-    playSound("Tap.mp3");
-    sprite->stopAllActions();
-    heldHome = frame.tray.home(k);
     switch (k) {
     case 3:
     case 5:
-        sprite->runAction(
-            RepeatForever::create(Animate::create({"SpaShowerMove_2.png", "SpaShowerMove_3.png"}, 0.2)));
-        sprite->setAnchorPoint({0.9f, 0.84f});
         playSound("Shower.mp3", true);
         break;
-    case 6:
-        sprite->setTexture(numbered("HairSpaMoveTool_%d.png", k));
-        sprite->setAnchorPoint({0.6f, 0.2f});
-        break;
     case 8:
-        sprite->setTexture(numbered("HairSpaMoveTool_%d.png", k));
-        sprite->setAnchorPoint({0.4f, 0.2f});
         playSound("Dryer.mp3", true);
         dryerParticle->resetSystem();
         break;
     case 9:
-        sprite->setTexture(numbered("HairSpaMoveTool_%d.png", k));
         sprite->runAction(Repeat::create(Sequence::create(DelayTime::create(0.5), CallFunc::create([this] {
                                                               sprayParticle->resetSystem();
                                                               playSound("spa_spray.mp3");
@@ -540,42 +546,35 @@ void HairSpaView::pickTool(int k) {
                                          kEndlessRounds));
         break;
     default:
-        sprite->setTexture(numbered("HairSpaMoveTool_%d.png", k));
         break;
     }
-    sprite->setPosition(touchPoint);
-    sprite->setGlobalZOrder(1);
+    sprite->setPosition(frame.session.touchPoint());
     if (k == 2 || k == 6) {
         arrowSprite->setPosition(kTargetArrowPoint);
         arrowSprite->setVisible(true);
     }
-    toolId = k;
 }
 
 void HairSpaView::pickDirt(int k) {
     for (int i = 1; i <= kDirtCount; ++i)
         dirtRingSprites[i]->setVisible(false);
-    hideSettingPanel(settingPanel);
     frame.hintHand.stop();
-    playSound("Tap Button.mp3");
-    toolId = kHandId + k;
     Sprite* piece = dirtPieceSprites[k];
-    heldHome = piece->getPosition();
-    piece->setGlobalZOrder(1);
-    piece->setPosition(touchPoint);
+    frame.session.holdLoose(
+        kHandId + k, {piece, holdOf(kHandId + k), "Tap Button.mp3", ReturnMotion::PanelExit, [this, piece] {
+                          showRingsOfPiecesLeft();
+                          piece->setGlobalZOrder(0);
+                      }});
     arrowSprite->setPosition(kBinArrowPoint);
     arrowSprite->setVisible(true);
 }
 
-void HairSpaView::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
-    if (touches.empty()) return;
-    touchPoint = frame.contentPoint(touches.back());
-    if (frame.inputLocked() || licePopup.isOpen() || IsQuitBool) return;
-    if (isDirt(toolId)) {
-        moveDirt(toolId - kHandId);
+void HairSpaView::moveHeld(int id) {
+    if (isDirt(id)) {
+        moveDirt(id - kHandId);
         return;
     }
-    switch (toolId) {
+    switch (id) {
     case kHandId:
         moveHand();
         break;
@@ -584,7 +583,7 @@ void HairSpaView::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
         break;
     case 3:
     case 5:
-        moveShower(toolId);
+        moveShower(id);
         break;
     case 4:
         moveSoap();
@@ -595,64 +594,17 @@ void HairSpaView::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
     case 7:
     case 8:
     case 9:
-        moveStylingTool(toolId);
+        moveStylingTool(id);
         break;
     default:
         break;
     }
 }
 
-void HairSpaView::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
-    if (touches.empty()) return;
-    if (frame.inputLocked() || licePopup.isOpen() || IsQuitBool) return;
-    if (toolId >= 2 && toolId <= kToolCount)
-        releaseTool(toolId);
-    else if (toolId == kHandId)
-        releaseHand();
-    else if (isDirt(toolId))
-        releaseDirt(toolId - kHandId);
-}
-
-// --- releases ---
-
-void HairSpaView::releaseTool(int k) {
-    Sprite* sprite = frame.tray.tool(k);
-    showSettingPanel(settingPanel);
+void HairSpaView::releasing(int id) {
     hideArrow();
-    stopAllSounds();
-    frame.lockInput(kReleaseLock);
-    sprite->stopAllActions();
-    if (k == 8) dryerParticle->stopSystem();
-    if (k == 9) sprayParticle->stopSystem();
-    treatment::returnAtRelease(sprite, ReturnMotion::ExponentialInWithSound, heldHome, [this, sprite, k] {
-        if (movesAnchor(k)) sprite->setAnchorPoint({0.5f, 0.5f});
-        sprite->setTexture(idlePicture(k));
-        sprite->setGlobalZOrder(0);
-        frame.tray.hop(k);
-        toolId = 0;
-    });
-}
-
-void HairSpaView::releaseHand() {
-    showSettingPanel(settingPanel);
-    hideArrow();
-    stopAllSounds();
-    frame.lockInput(kReleaseLock);
-    treatment::returnAtRelease(handSprite, ReturnMotion::ExponentialInWithSound, heldHome,
-                               [this] { toolId = 0; });
-}
-
-void HairSpaView::releaseDirt(int k) {
-    Sprite* piece = dirtPieceSprites[k];
-    showSettingPanel(settingPanel);
-    hideArrow();
-    stopAllSounds();
-    frame.lockInput(kReleaseLock);
-    treatment::returnAtRelease(piece, ReturnMotion::PanelExit, heldHome, [this, piece] {
-        showRingsOfPiecesLeft();
-        piece->setGlobalZOrder(0);
-        toolId = 0;
-    });
+    if (id == 8) dryerParticle->stopSystem();
+    if (id == 9) sprayParticle->stopSystem();
 }
 
 // --- step 0: the hair ---
@@ -678,10 +630,9 @@ void HairSpaView::tapHair() {
 // --- step 1: the dirt pieces into the bin ---
 
 void HairSpaView::moveDirt(int k) {
-    Sprite* piece = dirtPieceSprites[k];
-    touchPoint = treatment::hold(touchPoint, piece, nullptr, holdOf(kHandId + k));
     if (!arrowSprite->isVisible()) return;
-    if (treatment::boxesMeet(treatment::boxAround(touchPoint, kDropSquare), treatment::boxOf(arrowSprite)))
+    const Vec2 point = frame.session.touchPoint();
+    if (treatment::boxesMeet(treatment::boxAround(point, kDropSquare), treatment::boxOf(arrowSprite)))
         binDirtPiece(k);
 }
 
@@ -694,7 +645,7 @@ void HairSpaView::binDirtPiece(int k) {
     piece->setVisible(false);
     // The piece is in the bin: nothing is held from here on, so no later
     // finger can move or release it while the copy flies.
-    toolId = 0;
+    frame.session.letGo();
     Sprite* copy = binDirtSprites[k];
     copy->setPosition(binSlots[0]);
     copy->setVisible(true);
@@ -707,8 +658,8 @@ void HairSpaView::binDirtPiece(int k) {
 void HairSpaView::dirtBinned() {
     treatment::sparkleAt(spotSparkleParticle, kBinSparklePoint);
     praise();
-    if (++doneCount == kDirtCount) {
-        doneCount = 0;
+    if (frame.session.countDone() == kDirtCount) {
+        frame.session.resetDone();
         backgroundSprite->runAction(Sequence::create(
             DelayTime::create(0.3),
             CallFunc::create([this] { treatment::sparkleAt(toolCompleteParticle, kHairSparklePoint); }),
@@ -748,7 +699,6 @@ void HairSpaView::tapWaterTap() {
 // --- step 3: shampoo and the hand ---
 
 void HairSpaView::moveBottle() {
-    touchPoint = frame.hold(touchPoint, frame.tray.tool(2), holdOf(2));
     if (arrowSprite->isVisible() && treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(arrowSprite)))
         pour();
 }
@@ -757,17 +707,17 @@ void HairSpaView::pour() {
     frame.lockInput(kPourLock);
     hideArrow();
     Sprite* bottle = frame.tray.tool(2);
-    bottle->runAction(Sequence::create(MoveTo::create(0.3, kPourPoint), DelayTime::create(1.8),
-                                       MoveTo::create(0.3, heldHome), CallFunc::create([this, bottle] {
-                                           bottle->setTexture(idlePicture(2));
-                                           bottle->setGlobalZOrder(0);
-                                           bottle->setOpacity(kIdleOpacity);
-                                           toolId = 0;
-                                           handSprite->setOpacity(kActiveOpacity);
-                                           handSprite->runAction(Spawn::create(
-                                               MoveTo::create(0.5, kHandRest),
-                                               CallFunc::create([] { playSound("Panel Entry.mp3"); })));
-                                       })));
+    bottle->runAction(Sequence::create(
+        MoveTo::create(0.3, kPourPoint), DelayTime::create(1.8),
+        MoveTo::create(0.3, frame.session.heldHome()), CallFunc::create([this, bottle] {
+            bottle->setTexture(idlePicture(2));
+            bottle->setGlobalZOrder(0);
+            bottle->setOpacity(kIdleOpacity);
+            frame.session.letGo();
+            handSprite->setOpacity(kActiveOpacity);
+            handSprite->runAction(Spawn::create(MoveTo::create(0.5, kHandRest),
+                                                CallFunc::create([] { playSound("Panel Entry.mp3"); })));
+        })));
     const Vec2 rest = bottleDropSprite->getPosition();
     auto* drip = Sequence::create(
         CallFunc::create([bottle] {
@@ -790,7 +740,6 @@ void HairSpaView::pour() {
 }
 
 void HairSpaView::moveHand() {
-    touchPoint = frame.hold(touchPoint, handSprite, holdOf(kHandId));
     const bool qualifies = hairFoamSprite->getTag() == 0 &&
                            treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(hairFoamSprite));
     if (qualifies) kSoapRub.tryPlay(colliderSprite);
@@ -800,19 +749,20 @@ void HairSpaView::moveHand() {
 }
 
 void HairSpaView::handEnd() {
-    hairFoamSprite->setTag(kDoneTag);
-    hairFoamSprite->setOpacity(255);
-    shampooDropsSprite->setOpacity(0);
-    toolId = 0;
-    // Its step is over: the hand is idle again and cannot be picked.
-    handSprite->setOpacity(kIdleOpacity);
-    stopAllSounds();
-    frame.lockInput(kStepEndLock);
-    restartSparkle(toolCompleteParticle, hairFoamSprite->getPosition());
-    praise();
-    playSound("Sparkle68.mp3");
     const Vec2 at = handSprite->getPosition();
-    handSprite->runAction(Sequence::create(EaseExponentialIn::create(MoveTo::create(0.5, heldHome)),
+    const Vec2 home = frame.session.heldHome();
+    treatment::StepEnd end;
+    end.endState = [this] {
+        hairFoamSprite->setTag(kDoneTag);
+        hairFoamSprite->setOpacity(255);
+        shampooDropsSprite->setOpacity(0);
+        // Its step is over: the hand is idle again and cannot be picked.
+        handSprite->setOpacity(kIdleOpacity);
+    };
+    frame.session.endStep(end);
+    frame.session.letGo();
+    // The hand is no tray tool: it goes back, then away to the right.
+    handSprite->runAction(Sequence::create(EaseExponentialIn::create(MoveTo::create(0.5, home)),
                                            MoveTo::create(0.3, {at.x + 1000, at.y}), CallFunc::create([this] {
                                                ++step;
                                                frame.tray.arm(3);
@@ -822,7 +772,6 @@ void HairSpaView::handEnd() {
 // --- steps 4 and 6: rinse; step 5: soap ---
 
 void HairSpaView::moveShower(int k) {
-    touchPoint = frame.hold(touchPoint, frame.tray.tool(k), holdOf(k));
     const bool qualifies = hairFoamSprite->getTag() == kDoneTag &&
                            treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(hairFoamSprite));
     Sprite* dirt = k == 3 ? shampooDirtSprite : soapDirtSprite;
@@ -832,30 +781,20 @@ void HairSpaView::moveShower(int k) {
 }
 
 void HairSpaView::rinseEnd(int k) {
-    (k == 3 ? shampooDirtSprite : soapDirtSprite)->setOpacity(0);
-    hairFoamSprite->setTag(0);
-    hairFoamSprite->setOpacity(0);
-    stopAllSounds();
-    frame.lockInput(kStepEndLock);
-    restartSparkle(toolCompleteParticle, hairFoamSprite->getPosition());
-    playSound("Sparkle68.mp3");
-    praise();
-    Sprite* shower = frame.tray.tool(k);
-    shower->stopAllActions();
-    treatment::returnAtStepEnd(
-        shower, ReturnMotion::ExponentialIn, heldHome,
-        [this, shower] {
-            shower->setOpacity(kIdleOpacity);
-            shower->setAnchorPoint({0.5f, 0.5f});
-            shower->setTexture(idlePicture(3));
-            shower->setGlobalZOrder(0);
-            toolId = 0;
-        },
-        [this] { nextStep(); });
+    treatment::StepEnd end;
+    end.endState = [this, k] {
+        (k == 3 ? shampooDirtSprite : soapDirtSprite)->setOpacity(0);
+        hairFoamSprite->setTag(0);
+        hairFoamSprite->setOpacity(0);
+        // The shower's frame loop.
+        frame.tray.tool(k)->stopAllActions();
+    };
+    end.anchor = treatment::AnchorReset::InReset;
+    end.advance = [this] { nextStep(); };
+    frame.session.endStep(end);
 }
 
 void HairSpaView::moveSoap() {
-    touchPoint = frame.hold(touchPoint, frame.tray.tool(4), holdOf(4));
     const bool qualifies = hairFoamSprite->getTag() == 0 &&
                            treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(hairFoamSprite));
     if (qualifies) kSoapRub.tryPlay(colliderSprite);
@@ -863,32 +802,21 @@ void HairSpaView::moveSoap() {
 }
 
 void HairSpaView::soapEnd() {
-    hairFoamSprite->setTag(kDoneTag);
-    hairFoamSprite->setOpacity(255);
-    stopAllSounds();
-    frame.lockInput(kStepEndLock);
-    restartSparkle(toolCompleteParticle, hairFoamSprite->getPosition());
-    praise();
-    playSound("Sparkle68.mp3");
-    Sprite* soap = frame.tray.tool(4);
-    treatment::returnAtStepEnd(
-        soap, ReturnMotion::ExponentialIn, heldHome,
-        [this, soap] {
-            soap->setOpacity(kIdleOpacity);
-            soap->setTexture(idlePicture(4));
-            soap->setGlobalZOrder(0);
-            toolId = 0;
-        },
-        [this] {
-            ++step;
-            frame.tray.arm(5);
-        });
+    treatment::StepEnd end;
+    end.endState = [this] {
+        hairFoamSprite->setTag(kDoneTag);
+        hairFoamSprite->setOpacity(255);
+    };
+    end.advance = [this] {
+        ++step;
+        frame.tray.arm(5);
+    };
+    frame.session.endStep(end);
 }
 
 // --- step 7: the lice tool; step 8: the drain cap ---
 
 void HairSpaView::moveLiceTool() {
-    touchPoint = frame.hold(touchPoint, frame.tray.tool(6), holdOf(6));
     if (arrowSprite->isVisible() && treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(arrowSprite)))
         dropLiceTool();
 }
@@ -901,7 +829,7 @@ void HairSpaView::dropLiceTool() {
     liceTool->runAction(Sequence::create(ScaleTo::create(0.2, 1.1f), ScaleTo::create(0.2, 1),
                                          ScaleTo::create(0.2, 1.1f), ScaleTo::create(0.2, 1),
                                          CallFunc::create([this] {
-                                             toolId = 0;
+                                             frame.session.letGo();
                                              JooPopupOpen();
                                          })));
 }
@@ -928,7 +856,6 @@ void HairSpaView::tapDrainCap() {
 // --- steps 9 to 11: comb, dryer, spray ---
 
 void HairSpaView::moveStylingTool(int k) {
-    touchPoint = frame.hold(touchPoint, frame.tray.tool(k), holdOf(k));
     const bool qualifies =
         hairOverlaySprite->getTag() != kDoneTag && treatment::boxesMeet(frame.colliderBox(), stylingSquare());
     if (qualifies && k == 7) combRub();
@@ -940,7 +867,7 @@ void HairSpaView::combRub() {
     if (colliderSprite->getOpacity() != 255) return;
     colliderSprite->setOpacity(150);
     playSound("comb.mp3");
-    const Vec2 p = touchPoint + Vec2{-130, -50};
+    const Vec2 p = frame.session.touchPoint() + Vec2{-130, -50};
     const Vec2 starts[kCutHairCount + 1] = {{}, {p.x - 50, p.y}, p, {p.x + 50, p.y}};
     for (int k = 1; k <= kCutHairCount; ++k) {
         const float angle = static_cast<float>(Random::intInRange(-200, 200));
@@ -957,42 +884,33 @@ void HairSpaView::combRub() {
 }
 
 void HairSpaView::stylingEnd(int k) {
-    if (k == 8) dryerParticle->stopSystem();
-    if (k == 9) sprayParticle->stopSystem();
-    hairOverlaySprite->setOpacity(0);
-    hairOverlaySprite->setTag(kDoneTag);
-    hairSprite->setTexture(numbered("SpaHairChacrterHair_%d.png", k - 5));
-    hairSprite->setOpacity(255);
-    stopAllSounds();
-    frame.lockInput(kStepEndLock);
-    restartSparkle(toolCompleteParticle, hairFoamSprite->getPosition());
-    praise();
-    playSound("Sparkle68.mp3");
-    Sprite* sprite = frame.tray.tool(k);
-    if (k == 9) sprite->stopAllActions();
-    treatment::returnAtStepEnd(
-        sprite, ReturnMotion::ExponentialIn, heldHome,
-        [this, sprite, k] {
-            if (k == 8 || k == 9) sprite->setAnchorPoint({0.5f, 0.5f});
-            sprite->setOpacity(kIdleOpacity);
-            sprite->setTexture(idlePicture(k));
-            sprite->setGlobalZOrder(0);
-            toolId = 0;
-        },
-        [this, k] {
-            if (k == 7) {
-                hairOverlaySprite->setTexture("SpaHairChacrterHair_3.png");
-                hairOverlaySprite->setTag(0);
-                ++step;
-                frame.tray.arm(8);
-            } else if (k == 8) {
-                hairOverlaySprite->setTexture("SpaHairChacrterHair_4.png");
-                hairOverlaySprite->setTag(0);
-                nextStep();
-            } else {
-                nextStep();
-            }
-        });
+    treatment::StepEnd end;
+    end.endState = [this, k] {
+        if (k == 8) dryerParticle->stopSystem();
+        if (k == 9) sprayParticle->stopSystem();
+        hairOverlaySprite->setOpacity(0);
+        hairOverlaySprite->setTag(kDoneTag);
+        hairSprite->setTexture(numbered("SpaHairChacrterHair_%d.png", k - 5));
+        hairSprite->setOpacity(255);
+        // The spray's puff loop.
+        if (k == 9) frame.tray.tool(k)->stopAllActions();
+    };
+    if (k == 8 || k == 9) end.anchor = treatment::AnchorReset::InReset;
+    end.advance = [this, k] {
+        if (k == 7) {
+            hairOverlaySprite->setTexture("SpaHairChacrterHair_3.png");
+            hairOverlaySprite->setTag(0);
+            ++step;
+            frame.tray.arm(8);
+        } else if (k == 8) {
+            hairOverlaySprite->setTexture("SpaHairChacrterHair_4.png");
+            hairOverlaySprite->setTag(0);
+            nextStep();
+        } else {
+            nextStep();
+        }
+    };
+    frame.session.endStep(end);
 }
 
 // --- shared pieces ---

@@ -15,8 +15,9 @@
 // progress overlay), a tap on an armed target (tag 10) or the count of
 // binned pieces. Besides tray tools 2..9 the finger holds the rubbing hand
 // (id 100) or a dirt piece (ids 101..110). The touch handlers take the list
-// of touches and work on its last one; input is locked while the background
-// runs any action or a quit popup is open.
+// of touches and hand them to the frame's held-tool protocol, which works on
+// the last one; input is locked while the background runs any action or a
+// quit popup is open.
 #pragma once
 
 #include <string>
@@ -78,8 +79,8 @@ class HairSpaView : public eng::Layer {
     // Read access for tests and tools.
     const treatment::TreatmentFrame& treatmentFrame() const { return frame; }
     int currentStep() const { return step; }
-    int heldTool() const { return toolId; }
-    int currentDoneCount() const { return doneCount; }
+    int heldTool() const { return frame.session.toolId(); }
+    int currentDoneCount() const { return frame.session.doneCount(); }
     bool isLicePopupOpen() const { return licePopup.isOpen(); }
     int liceTappedCount() const { return liceTapped; }
     SettingPanel* panel() const { return settingPanel; }
@@ -113,13 +114,19 @@ class HairSpaView : public eng::Layer {
     eng::ParticleSystem* sprayMist() const { return sprayParticle; }
 
   private:
-    // Touch began, by what it meets.
+    // The protocol's hooks: a touch before the pick (taps, the popup, the
+    // hand and the dirt pieces), a tool's pick effects, every move of what
+    // is held, and a release.
+    void setUpHeldTools();
+    bool touched(const eng::Touch* touch);
+    void pickEffects(int k);
+    void moveHeld(int id);
+    void releasing(int id);
+
     void tapHair();
     void tapWaterTap();
     void tapDrainCap();
-    void tapLice();
-    void pickHand();
-    void pickTool(int k);
+    void tapLice(eng::Vec2 point);
     void pickDirt(int k);
 
     // Moves, by what is held.
@@ -131,11 +138,6 @@ class HairSpaView : public eng::Layer {
     void moveLiceTool();
     void moveStylingTool(int k);
     void combRub();
-
-    // Releases.
-    void releaseTool(int k);
-    void releaseHand();
-    void releaseDirt(int k);
 
     // Goals and step ends.
     void binDirtPiece(int k);
@@ -203,13 +205,9 @@ class HairSpaView : public eng::Layer {
     eng::ParticleSystem* dryerParticle = nullptr;
     eng::ParticleSystem* sprayParticle = nullptr;
 
-    eng::Vec2 touchPoint;
-    eng::Vec2 heldHome;
     // In the bin's own space: 0 where a binned copy is first shown, k where
     // copy k comes to rest.
     eng::Vec2 binSlots[kDirtCount + 1] = {};
     int step = 0;
-    int toolId = 0;
-    int doneCount = 0;
     int liceTapped = 0;
 };

@@ -59,6 +59,7 @@ bool HeldToolSession::began(const Touch* touch) {
     if (!point) return true;
     touchPoint_ = *point;
     if (!rules_.pickWhileHeld && toolId_ != 0) return true;
+    if (rules_.touched && rules_.touched(touch)) return true;
     for (int first : rules_.firstPicks)
         if (pickable(first)) {
             pick(first);
@@ -74,6 +75,11 @@ void HeldToolSession::moved(const Touch* touch) {
     const std::optional<Vec2> point = frame_.level().admit(touch);
     if (!point) return;
     touchPoint_ = *point;
+    if (holdsLoose()) {
+        touchPoint_ = frame_.hold(touchPoint_, loose_.sprite, loose_.hold);
+        if (rules_.moved) rules_.moved(toolId_);
+        return;
+    }
     if (!isTool(toolId_)) return;
     const int tool = toolId_;
     const ToolEntry& entry = tools_[tool];
@@ -88,7 +94,10 @@ void HeldToolSession::ended(const Touch* touch) {
     const std::optional<Vec2> point = frame_.level().admit(touch);
     if (!point) return;
     touchPoint_ = *point;
-    if (isTool(toolId_)) release(toolId_);
+    if (holdsLoose())
+        releaseLoose();
+    else if (isTool(toolId_))
+        release(toolId_);
 }
 
 void HeldToolSession::began(const std::vector<Touch*>& touches) {
@@ -162,6 +171,31 @@ void HeldToolSession::release(int tool) {
         frame_.tray.hop(tool);
         toolId_ = 0;
         if (rules_.released) rules_.released(tool);
+    });
+}
+
+void HeldToolSession::holdLoose(int id, LooseHold loose) {
+    loose_ = std::move(loose);
+    looseId_ = id;
+    Sprite* s = loose_.sprite;
+    frame_.level().hidePanel();
+    playSound(loose_.tapSound);
+    s->stopAllActions();
+    heldHome_ = s->getPosition();
+    s->setGlobalZOrder(rules_.heldZ);
+    s->setPosition(touchPoint_);
+    toolId_ = id;
+}
+
+void HeldToolSession::releaseLoose() {
+    if (rules_.releasing) rules_.releasing(toolId_);
+    frame_.level().showPanel();
+    stopAllSounds();
+    frame_.lockInput(rules_.releaseLock);
+    loose_.sprite->stopAllActions();
+    returnAtRelease(loose_.sprite, loose_.release, heldHome_, [this] {
+        if (loose_.reset) loose_.reset();
+        toolId_ = 0;
     });
 }
 

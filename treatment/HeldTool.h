@@ -51,7 +51,11 @@
 //
 // Further pieces (props, hints, placing, tap-off chains) plug in beside it
 // through the rules' hooks; letGo() ends a hold without a release (a placed
-// item).
+// item). A scene whose touches also tap targets, go to a popup or take up
+// things that are not in the tray (a hand, a piece lifted off the character)
+// takes those touches in its touched() hook, before the pick, and holds such
+// a thing with holdLoose(): the same hold on every move and the same release
+// (the panel, the sounds, the release lock, its return, its own reset).
 #pragma once
 
 #include <functional>
@@ -163,6 +167,21 @@ struct SessionRules {
     std::function<void(int tool)> released;
     // The snapshot of a paint step (the scene's VisitMask).
     std::function<void()> snapshot;
+    // A touch that passed the guard, before the pick: the scene takes it
+    // (a tap on an armed target, a popup's touch, a loose thing picked up)
+    // and returns true, or false to go on with the pick.
+    std::function<bool(const eng::Touch* touch)> touched;
+};
+
+// A thing the finger holds that is not a tray tool: its own sprite, hold,
+// pick sound, return and reset. Its id lies outside the tool table.
+struct LooseHold {
+    eng::Sprite* sprite = nullptr;
+    HoldParams hold = {};
+    std::string tapSound = "Tap.mp3";
+    ReturnMotion release = ReturnMotion::PanelExit;
+    // After its return, before nothing is held any more.
+    std::function<void()> reset = {};
 };
 
 // When a step end gives a moved anchor back.
@@ -216,6 +235,10 @@ class HeldToolSession {
     void endStep(const StepEnd& end);
     // The hold ends without a release (an item placed on its target).
     void letGo() { toolId_ = 0; }
+    // Takes up a loose thing as `id`: the panel hides, its tap sound, its
+    // actions stop, the held global z, and it moves to the touch point; its
+    // place before is the held home.
+    void holdLoose(int id, LooseHold loose);
 
     // Counts one finished cell, marker or item of the step; the new count.
     int countDone() { return ++doneCount_; }
@@ -234,8 +257,10 @@ class HeldToolSession {
   private:
     bool isTool(int tool) const;
     bool pickable(int tool) const;
+    bool holdsLoose() const { return toolId_ != 0 && toolId_ == looseId_; }
     void pick(int tool);
     void release(int tool);
+    void releaseLoose();
     // The tool's own sprite, and what follows the finger and makes its returns.
     eng::Sprite* sprite(int tool) const;
     eng::Sprite* held(int tool) const;
@@ -247,6 +272,8 @@ class HeldToolSession {
     eng::Vec2 touchPoint_;
     eng::Vec2 heldHome_;
     int toolId_ = 0;
+    int looseId_ = 0;
+    LooseHold loose_;
     int doneCount_ = 0;
     bool snapshotTaken_ = false;
 };

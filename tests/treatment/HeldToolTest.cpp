@@ -241,6 +241,33 @@ TEST_P(HeldTool, FirstPicksComeBeforeTheRangeAndAfterPickTakesTheRest) {
     EXPECT_EQ(afterPicks, 1);
 }
 
+TEST_P(HeldTool, ALooseThingTakenBeforeThePickIsHeldAndReleasedTheSameWay) {
+    runTo(game(), 1.6);
+    Sprite* loose = layer->loose;
+    const Vec2 home = loose->getPosition();
+    size_t mark = game().mark();
+    game().down(world(home + Vec2{5, 5}));
+    EXPECT_EQ(session().toolId(), 50);
+    EXPECT_EQ(session().heldHome(), home);
+    EXPECT_EQ(timesOf(game(), "effect", "play Tap Button.mp3", mark).size(), 1u);
+    EXPECT_TRUE(layer->picked.empty()); // no tray pick, no pick effects
+    EXPECT_FLOAT_EQ(loose->getGlobalZOrder(), 1);
+    EXPECT_EQ(loose->getPosition(), home + Vec2(5, 5));
+    // Its hold on every move: the clamp, then the scene's rules.
+    game().move(world({450, 800}));
+    EXPECT_EQ(loose->getPosition(), Vec2(450, 700));
+    EXPECT_EQ(layer->movedTools.back(), 50);
+    mark = game().mark();
+    game().up(world({450, 700}));
+    EXPECT_EQ(layer->released, std::vector<int>{50});
+    EXPECT_EQ(timesOf(game(), "effect", "play Panel Exit.mp3", mark).size(), 1u);
+    EXPECT_TRUE(layer->frame.inputLocked()); // the release lock
+    runTo(game(), game().now() + 0.3 + 2.0 / 60);
+    EXPECT_EQ(loose->getPosition(), home);
+    EXPECT_EQ(layer->looseResets, 1);
+    EXPECT_EQ(session().toolId(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, HeldTool,
                          testing::Values(KindCase{"OneByOne", treatment::ListenerKind::OneByOne},
                                          KindCase{"AllAtOnce", treatment::ListenerKind::AllAtOnce}),

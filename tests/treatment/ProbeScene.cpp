@@ -88,6 +88,17 @@ void ProbeLayer::setUpSession() {
     rules.picked = [this](int tool) { picked.push_back(tool); };
     rules.releasing = [this](int tool) { released.push_back(tool); };
     rules.snapshot = [this] { ++snapshots; };
+    loose = Sprite::create("HairSpaLiqudeHand.png");
+    loose->setPosition(500, 500);
+    frame.content()->addChild(loose);
+    rules.touched = [this](const Touch*) {
+        if (!loose->getBoundingBox().containsPoint(frame.session.touchPoint())) return false;
+        frame.session.holdLoose(
+            50, {loose, {700.f, 1, {0, 0}, {}}, "Tap Button.mp3", treatment::ReturnMotion::PanelExit, [this] {
+                     ++looseResets;
+                 }});
+        return true;
+    };
     rules.moved = [this](int tool) {
         movedTools.push_back(tool);
         if (tool != 1) return;

@@ -48,6 +48,9 @@ class ProbeLayer : public eng::Layer {
     int arrivals = 0;
     // What the held-tool protocol handed the probe's rules.
     std::vector<int> picked, movedTools, released;
+    // A loose thing the touched() hook takes up as id 50 (heldTools only).
+    eng::Sprite* loose = nullptr;
+    int looseResets = 0;
     int snapshots = 0, advances = 0;
     // What the handlers saw.
     int began = 0, moved = 0, ended = 0;

@@ -298,6 +298,8 @@ void HairSpaView::setUpHeldTools() {
     rules.lastTool = kToolCount;
     rules.stepParticle = toolCompleteParticle;
     rules.stepSparklePoint = hairFoamSprite->getPosition();
+    // A second finger picks nothing while the first one holds something.
+    rules.pickWhileHeld = false;
     rules.touched = [this](const Touch* touch) { return touched(touch); };
     rules.picked = [this](int k) { pickEffects(k); };
     rules.moved = [this](int id) { moveHeld(id); };
@@ -504,8 +506,6 @@ bool HairSpaView::touched(const Touch* touch) {
         tapHair();
         return true;
     }
-    // A second finger picks nothing while the first one holds something.
-    if (frame.session.toolId() != 0) return true;
     if (holds(handSprite, point) && handSprite->getOpacity() == kActiveOpacity) {
         frame.session.holdLoose(
             kHandId, {handSprite, holdOf(kHandId), "Tap.mp3", ReturnMotion::ExponentialInWithSound, {}});
@@ -759,8 +759,8 @@ void HairSpaView::handEnd() {
         // Its step is over: the hand is idle again and cannot be picked.
         handSprite->setOpacity(kIdleOpacity);
     };
+    end.letGo = true;
     frame.session.endStep(end);
-    frame.session.letGo();
     // The hand is no tray tool: it goes back, then away to the right.
     handSprite->runAction(Sequence::create(EaseExponentialIn::create(MoveTo::create(0.5, home)),
                                            MoveTo::create(0.3, {at.x + 1000, at.y}), CallFunc::create([this] {

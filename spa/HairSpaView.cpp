@@ -92,7 +92,6 @@ constexpr Vec2 kStylingCentre{313, 615};
 constexpr Size kStylingSize{300, 300};
 constexpr Size kDropSquare{50, 50};
 
-constexpr double kReleaseLock = 0.7;
 constexpr double kStepEndLock = 1.0;
 constexpr double kBinLock = 0.5;
 constexpr double kPourLock = 3.0;

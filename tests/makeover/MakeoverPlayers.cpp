@@ -1,7 +1,10 @@
 #include "tests/makeover/MakeoverPlayers.h"
 
+#include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scrollview/ScrollView.h"
+
+#include <algorithm>
 
 namespace makeovertest {
 
@@ -44,6 +47,46 @@ bool DennerPlayer::pick(int category) {
 }
 
 bool DennerPlayer::playToEnd() {
+    return DecorationPlayer::playToEnd([this](int c) { return pick(c); });
+}
+
+MakeupPlayer::MakeupPlayer(testsupport::GameHarness& game, MakeupView* view)
+    : DecorationPlayer(game, view->decorationFrame()), view(view) {}
+
+eng::Vec2 MakeupPlayer::thumbTapPoint(int category) const {
+    const eng::Rect thumb = frame.thumb(category)->getWorldBoundingBox();
+    const eng::Rect area = view->barArea()->getWorldBoundingBox();
+    const float low = std::max(thumb.minY(), area.minY()), high = std::min(thumb.maxY(), area.maxY());
+    // The thumb's middle across, on a bar at rest on its page.
+    return {thumb.center().x, (low + high) / 2};
+}
+
+void MakeupPlayer::swipe(float fromX, float toX) {
+    const float y = std::max(view->barArea()->getWorldBoundingBox().minY(), 0.f) + 20;
+    bot.drag({fromX, y}, {toX, y});
+}
+
+bool MakeupPlayer::turnTo(int page) {
+    const eng::Rect area = view->barArea()->getWorldBoundingBox();
+    for (int turn = 0; turn < 4 && view->page() != page; ++turn) {
+        if (!bot.waitForInput(5)) return false;
+        if (view->page() < page)
+            swipe(area.maxX() - 60, area.maxX() - 60 - 300);
+        else
+            swipe(area.minX() + 60, area.minX() + 60 + 300);
+    }
+    if (!bot.waitForInput(5)) return false;
+    // The bar's last move ends with the lock of the release.
+    return view->page() == page && view->bar()->getPositionX() == view->pageX(page);
+}
+
+bool MakeupPlayer::pick(int category) {
+    if (!turnTo(MakeupView::thumbPage(category))) return false;
+    game.tap(thumbTapPoint(category));
+    return frame.currentCategory == category;
+}
+
+bool MakeupPlayer::playToEnd() {
     return DecorationPlayer::playToEnd([this](int c) { return pick(c); });
 }
 

@@ -5,6 +5,7 @@
 
 #include "makeover/DennerView.h"
 #include "makeover/DressupView.h"
+#include "makeover/MakeupView.h"
 #include "tests/support/DecorationBot.h"
 #include "tests/support/GameHarness.h"
 
@@ -47,6 +48,24 @@ class DennerPlayer : public DecorationPlayer {
     bool pick(int category);
     bool playToEnd();
     DennerView* view;
+};
+
+class MakeupPlayer : public DecorationPlayer {
+  public:
+    MakeupPlayer(testsupport::GameHarness& game, MakeupView* view);
+    // A point where a tap on the bar meets thumb k on its page: inside both
+    // the thumb's box and the bar's hit area (world space).
+    eng::Vec2 thumbTapPoint(int category) const;
+    // Swipes the bar (200 units and more, inside the hit area) until `page`
+    // is in view; whether it came to rest there.
+    bool turnTo(int page);
+    // A bar drag from `from` to `to` along the hit area's middle line.
+    void swipe(float fromX, float toX);
+    // Turns the bar to the thumb's page once input is open and taps the
+    // thumb; whether its category became the current one.
+    bool pick(int category);
+    bool playToEnd();
+    MakeupView* view;
 };
 
 template <class Pick> bool DecorationPlayer::playToEnd(Pick pick) {

@@ -1,4 +1,4 @@
-// The dress-up and the dinner from the level map to the next level with real
+// The makeup, the dress-up and the dinner from the level map to the next level with real
 // touches only, on the default frame and a landscape one: the map's play
 // button, every category picked and an item chosen in each, the panel's
 // level-end operations in order and once, the stars stopped 3 s later, a
@@ -14,6 +14,7 @@
 #include "engine/particle/ParticleSystem.h"
 #include "navigation/LevelScreen.h"
 #include "navigation/SettingPanel.h"
+#include "shell/Globals.h"
 #include "tests/makeover/MakeoverPlayers.h"
 #include "tests/navigation/PanelTestKit.h"
 
@@ -65,6 +66,7 @@ TEST_P(DecorationPlaythrough, FromTheMapToTheNextLevel) {
     const decoration::DecorationFrame* frame = nullptr;
     std::optional<makeovertest::DressupPlayer> dressup;
     std::optional<makeovertest::DennerPlayer> denner;
+    std::optional<makeovertest::MakeupPlayer> makeup;
     // Picks a category again and chooses another item in it (after the end).
     std::function<bool(int, int)> again;
     bool played = false;
@@ -75,6 +77,13 @@ TEST_P(DecorationPlaythrough, FromTheMapToTheNextLevel) {
         frame = &view->decorationFrame();
         played = dressup->playToEnd();
         again = [&](int category, int item) { return dressup->pick(category) && dressup->choose(item); };
+    } else if (c.level == 8) {
+        auto* view = gametest::runningLayer<MakeupView>(h);
+        ASSERT_NE(view, nullptr);
+        makeup.emplace(h, view);
+        frame = &view->decorationFrame();
+        played = makeup->playToEnd();
+        again = [&](int category, int item) { return makeup->pick(category) && makeup->choose(item); };
     } else {
         auto* view = gametest::runningLayer<DennerView>(h);
         ASSERT_NE(view, nullptr);
@@ -84,13 +93,17 @@ TEST_P(DecorationPlaythrough, FromTheMapToTheNextLevel) {
         again = [&](int category, int item) { return denner->pick(category) && denner->choose(item); };
     }
     ASSERT_TRUE(played);
+    const char* const layerPictures = c.level == 10  ? "DressupMainItem_%d_%d.png"
+                                      : c.level == 8 ? "MakeupViewMainItem_%d_%d.png"
+                                                     : "DennerViewMainItem_%d_%d.png";
     for (int k = 1; k <= frame->params().categories; ++k) {
         EXPECT_EQ(frame->categoryLayer(k)->getTag(), decoration::kDoneTag) << k;
         EXPECT_EQ(frame->categoryLayer(k)->pictureName(),
-                  decoration::pictureName(c.level == 10 ? "DressupMainItem_%d_%d.png"
-                                                        : "DennerViewMainItem_%d_%d.png",
-                                          k, makeovertest::DecorationPlayer::itemFor(k)))
+                  decoration::pictureName(layerPictures, k, makeovertest::DecorationPlayer::itemFor(k)))
             << k;
+        if (c.level == 8) {
+            EXPECT_EQ(MakeupSelectedItem[k], makeovertest::DecorationPlayer::itemFor(k)) << k;
+        }
     }
 
     // The level end: the fan opens, the level is stored once, the cheer (the
@@ -107,7 +120,7 @@ TEST_P(DecorationPlaythrough, FromTheMapToTheNextLevel) {
         if ((e.kind == "store" && e.details == doneKey) ||
             (e.kind == "effect" && e.details.rfind("play Kids Cheering", 0) == 0))
             ends.push_back(e.kind);
-    EXPECT_EQ(ends, c.level == 11 ? (std::vector<std::string>{"effect", "store", "effect"})
+    EXPECT_EQ(ends, c.level != 10 ? (std::vector<std::string>{"effect", "store", "effect"})
                                   : (std::vector<std::string>{"store", "effect"}));
     const double ended = game.timeOf("store", doneKey, levelStart);
     ASSERT_TRUE(panel->winnerStars->isActive());
@@ -117,15 +130,18 @@ TEST_P(DecorationPlaythrough, FromTheMapToTheNextLevel) {
 
     // Choices after the end still change the subject and end nothing again:
     // the doll's category 3 (whose first picture stays over the doll), the
-    // dinner's background (wiped in).
+    // makeup's first category (back on the bar's first page), the dinner's
+    // background (wiped in).
     size_t mark = h.mark();
-    const int category = c.level == 10 ? 3 : 9;
+    const int category = c.level == 10 ? 3 : c.level == 8 ? 1 : 9;
     ASSERT_TRUE(again(category, 9));
     h.advance(1.5);
     EXPECT_EQ(frame->categoryLayer(category)->pictureName(),
-              decoration::pictureName(
-                  c.level == 10 ? "DressupMainItem_%d_%d.png" : "DennerViewMainItem_%d_%d.png", category, 9));
-    EXPECT_EQ(h.count("effect", c.level == 10 ? "play sound_6.mp3" : "play particle 1.mp3", mark), 1u);
+              decoration::pictureName(layerPictures, category, 9));
+    EXPECT_EQ(h.count("effect", c.level == 11 ? "play particle 1.mp3" : "play sound_6.mp3", mark), 1u);
+    if (c.level == 8) {
+        EXPECT_EQ(MakeupSelectedItem[category], 9);
+    }
     EXPECT_EQ(h.count("store", "set IsViewDone_", mark), 0u);
     EXPECT_EQ(h.count("effect", "play Kids Cheering", mark), 0u);
     if (c.level == 10) {
@@ -142,12 +158,13 @@ TEST_P(DecorationPlaythrough, FromTheMapToTheNextLevel) {
     EXPECT_EQ(LevelInt, next);
     EXPECT_EQ(h.count("store", "set IsViewDone_", mark), c.level == 11 ? 11u : 0u);
     for (int done = 1; done <= 11; ++done)
-        EXPECT_EQ(store.getBool(viewDoneKey(done)), c.level == 10 && done <= 10) << done;
+        EXPECT_EQ(store.getBool(viewDoneKey(done)), c.level != 11 && done <= c.level) << done;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, DecorationPlaythrough,
-    ::testing::Values(Case{"DressupPortrait", 10, {640, 1136}}, Case{"DressupLandscape", 10, {2340, 1080}},
+    ::testing::Values(Case{"MakeupPortrait", 8, {640, 1136}}, Case{"MakeupLandscape", 8, {2340, 1080}},
+                      Case{"DressupPortrait", 10, {640, 1136}}, Case{"DressupLandscape", 10, {2340, 1080}},
                       Case{"DennerPortrait", 11, {640, 1136}}, Case{"DennerLandscape", 11, {2340, 1080}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 

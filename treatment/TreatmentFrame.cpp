@@ -42,12 +42,20 @@ void TreatmentFrame::buildCells(const std::vector<Vec2>& points, Vec2 foamShift)
 }
 
 void TreatmentFrame::buildSnapshotOverlay() {
-    snapshot.buildOverlay(builtContent("snapshot overlay"), level_.fit().contentOffset);
+    Layer* content = builtContent("snapshot overlay");
+    requireSnapshot();
+    snapshot.buildOverlay(content, level_.fit().contentOffset);
 }
 
 void TreatmentFrame::buildDot() {
     builtContent("dot");
+    requireSnapshot();
     snapshot.buildDot(level_.sceneLayer(), params_.snapshot);
+}
+
+void TreatmentFrame::requireSnapshot() const {
+    if (!params_.snapshot.present)
+        throw std::logic_error("TreatmentFrame: a snapshot overlay the parameters leave out");
 }
 
 void TreatmentFrame::buildTray(const std::vector<TrayToolEntry>& entries) {

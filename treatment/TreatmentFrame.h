@@ -6,7 +6,9 @@
 // character and overlays in between), and keeps the operations its steps
 // call (its tray operation, bubble pulse, drop run, clock tick, snapshot) as
 // its own members, which hand the frame their values. A piece built before
-// build() throws std::logic_error.
+// build() throws std::logic_error. The touches go to the frame's held-tool
+// session (HeldTool.h: the pick, the hold, the release and the step end),
+// to which the scene hands its tool table and its step rules.
 //
 // Pieces, each optional:
 //   tray            ToolTray: tray sprites 1..T, pages, arm and hop
@@ -113,6 +115,8 @@ class TreatmentFrame {
   private:
     // The content layer, or std::logic_error when build() has not run.
     eng::Layer* builtContent(const char* piece) const;
+    // std::logic_error unless params.snapshot.present.
+    void requireSnapshot() const;
 
     TreatmentParams params_;
     LevelFrame level_;

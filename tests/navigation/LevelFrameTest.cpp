@@ -220,6 +220,12 @@ TEST(LevelFrameOrder, PiecesBeforeTheBuildCallFail) {
              frame.build(eng::Layer::create(), currentScreenFit());
              frame.bindTouches(AllAtOnceHandlers{});
          }},
+        {"a snapshot overlay the parameters leave out",
+         [] {
+             treatment::TreatmentFrame frame;
+             frame.build(eng::Layer::create(), currentScreenFit());
+             frame.buildSnapshotOverlay();
+         }},
         {"one-by-one handlers on an all-at-once scene",
          [] {
              treatment::TreatmentParams params;

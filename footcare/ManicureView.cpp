@@ -1,7 +1,715 @@
 #include "footcare/ManicureView.h"
 
-#include "navigation/ActivityScene.h"
+#include <cstdio>
+#include <string>
 
-eng::Scene* ManicureView::createScene() {
+#include "engine/action/Actions.h"
+#include "engine/particle/ParticleSystem.h"
+#include "engine/scene/Sprite.h"
+#include "navigation/ActivityScene.h"
+#include "navigation/SettingPanel.h"
+#include "treatment/OpacityRules.h"
+#include "treatment/Sounds.h"
+#include "treatment/StepEnd.h"
+
+using namespace eng;
+using treatment::kActiveOpacity;
+using treatment::kDoneTag;
+using treatment::kIdleOpacity;
+using treatment::playSound;
+using treatment::ReturnMotion;
+using treatment::stopAllSounds;
+
+namespace {
+
+std::string numbered(const char* pattern, int n) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, pattern, n);
+    return buffer;
+}
+
+// Tray pictures: tools 1..3 have their own set, the rest share one.
+std::string trayPicture(int k) {
+    return numbered(k <= 3 ? "Manicure1ToolPenal_%d.png" : "ManicureToolPenal_%d.png", k);
+}
+
+// Tray sprites 1..12 (10 tools, then two props): tool home, z.
+const std::vector<treatment::TrayToolEntry>& trayEntries() {
+    static const std::vector<treatment::TrayToolEntry> entries = [] {
+        const Vec2 homes[ManicureView::kTraySpriteCount] = {{83, 222},  {305, 147}, {525, 138}, {182, 178},
+                                                            {439, 160}, {109, 163}, {466, 229}, {185, 129},
+                                                            {480, 163}, {311, 145}, {116, 183}, {217, 205}};
+        std::vector<treatment::TrayToolEntry> list;
+        for (int k = 1; k <= ManicureView::kTraySpriteCount; ++k)
+            list.push_back(
+                {trayPicture(k), homes[k - 1], k == ManicureView::kWaxCream ? 1 : 0, std::nullopt});
+        return list;
+    }();
+    return entries;
+}
+
+// Nail layers at the set-up, per nail 1..5 (slot 0 unused).
+constexpr Vec2 kPolishDirtPoints[6] = {{}, {50, 814}, {222, 932}, {347, 965}, {476, 889}, {585, 612}};
+constexpr Vec2 kGreenDirtPoints[6] = {{}, {54, 794}, {220, 905}, {343, 935}, {472, 860}, {572, 595}};
+constexpr Vec2 kPolishPoints[6] = {{}, {45, 833}, {223, 964}, {350, 995}, {484, 913}, {595, 633}};
+constexpr Vec2 kNailTipPoints[6] = {{}, {45, 837}, {223, 965}, {349, 993}, {485, 912}, {592, 629}};
+constexpr Vec2 kNailPoints[6] = {{}, {82, 726}, {263, 845}, {388, 875}, {532, 795}, {636, 512}};
+
+constexpr Vec2 kSparklePoint{265, 430};
+constexpr Vec2 kOffScreen{100000, 100000};
+constexpr Vec2 kStripRest{277, 432};
+constexpr Vec2 kPeelHint{283, 405};
+constexpr Vec2 kHandUp{320, 450};
+constexpr float kHandShift = 200;
+constexpr Size kClipSquare{50, 50};
+constexpr double kStepEndLock = 1.0;
+constexpr double kStripLock = 1.5;
+constexpr double kPeelLock = 1.5;
+constexpr double kClipLock = 4.0;
+
+const treatment::RubSound kPolishRub{"SpreadColor.mp3", 150, 0.62, 0.1};
+const treatment::RubSound kGreenDirtRub{"soap_rubbing.mp3", 150, 0.43, 0.1};
+const treatment::RubSound kCreamRub{"cream.mp3", 150, 1.02, 0.1};
+const treatment::RubSound kStarRub{"star_animation.mp3", 150, 1.56, 0.1};
+constexpr treatment::OpacityStepRule kNailRub{-2, 20};
+constexpr treatment::OpacityStepRule kCreamFill{+1, 250};
+constexpr treatment::OpacityStepRule kCleanHandFill{+2, 250};
+
+treatment::ToolTable toolTable() {
+    treatment::ToolTable tools(ManicureView::kToolCount);
+    for (int t = 1; t <= ManicureView::kToolCount; ++t) {
+        tools[t].held = {numbered("ManicureToolMove_%d.png", t)};
+        tools[t].idle = trayPicture(t);
+        tools[t].hold = ManicureView::holdOf(t);
+    }
+    tools[1].held = {"Manicure1ToolMove_1.png", "Manicure1ToolMove_1_1.png"};
+    tools[2].held = {"Manicure1ToolMove_2.png", "Manicure1ToolMove_2_1.png"};
+    tools[2].heldAnchor = Vec2{0.9f, 0.84f};
+    tools[3].held = {"Manicure1ToolMove_3.png"};
+    tools[4].heldAnchor = Vec2{0.6f, 0.4f};
+    tools[7].heldAnchor = Vec2{0.8f, 0.2f};
+    tools[9].heldAnchor = Vec2{0.55f, 0.4f};
+    return tools;
+}
+
+} // namespace
+
+// --- construction and set-up ---
+
+Scene* ManicureView::createScene() {
     return createActivityScene<ManicureView>();
+}
+
+treatment::TreatmentParams ManicureView::frameParams() {
+    treatment::TreatmentParams p;
+    p.listenerKind = treatment::ListenerKind::AllAtOnce;
+    p.backgroundPicture = "ManicureBg.png";
+    p.startLock = 1.5;
+    p.firstTrayCall = 0.5;
+    p.cells.count = kCellCount;
+    p.cells.foamPicture = "PadicureShopFurm.png";
+    p.cells.foamScale = 1;
+    p.cells.dropPicture = "WaterDropHair.png";
+    p.cells.dropScale = 0.5f;
+    p.bubble.blocks = 45;
+    p.clock.present = true;
+    p.clock.locksInput = true;
+    p.collider = {"ManicureShopFurm.png", {320, 45}, 1, false, 0, 0};
+    p.arrows.count = 1;
+    p.arrows.position = {275, 477};
+    p.arrows.scale = 0.7f;
+    p.arrows.z = 10;
+    p.hintHand.position = {488, 869};
+    return p;
+}
+
+const std::vector<Vec2>& ManicureView::cellPoints() {
+    // Strands up and down the forearm and the back of the hand, from the
+    // little-finger side to the thumb; 223..225 are single fills.
+    static const std::vector<Vec2> points = {
+        {178, 228}, {169, 263}, {165, 296}, {155, 321}, {145, 348}, {138, 383}, {130, 418}, {122, 454},
+        {115, 489}, {108, 524}, {100, 559}, {92, 594},  {85, 629},  {78, 664},  {70, 700},  {62, 735},
+        {55, 770},  {100, 920}, {106, 881}, {100, 842}, {106, 803}, {100, 764}, {106, 725}, {100, 686},
+        {106, 647}, {100, 608}, {106, 568}, {100, 529}, {106, 490}, {100, 451}, {106, 412}, {100, 373},
+        {106, 334}, {100, 295}, {106, 256}, {100, 217}, {140, 217}, {146, 256}, {140, 295}, {146, 334},
+        {140, 373}, {146, 412}, {140, 451}, {146, 490}, {140, 529}, {146, 568}, {140, 608}, {146, 647},
+        {140, 686}, {146, 725}, {140, 764}, {146, 803}, {140, 842}, {146, 881}, {140, 920}, {185, 920},
+        {191, 881}, {185, 842}, {191, 803}, {185, 764}, {191, 725}, {185, 686}, {191, 647}, {185, 608},
+        {191, 568}, {185, 529}, {191, 490}, {185, 451}, {191, 412}, {185, 373}, {191, 334}, {185, 295},
+        {191, 256}, {185, 217}, {230, 217}, {236, 256}, {230, 295}, {236, 334}, {230, 373}, {236, 412},
+        {230, 451}, {236, 490}, {230, 529}, {236, 568}, {230, 608}, {236, 647}, {230, 686}, {236, 725},
+        {230, 764}, {236, 803}, {230, 842}, {236, 881}, {230, 920}, {275, 920}, {281, 881}, {275, 842},
+        {281, 803}, {275, 764}, {281, 725}, {275, 686}, {281, 647}, {275, 608}, {281, 568}, {275, 529},
+        {281, 490}, {275, 451}, {281, 412}, {275, 373}, {281, 334}, {275, 295}, {281, 256}, {275, 217},
+        {320, 217}, {326, 256}, {320, 295}, {326, 334}, {320, 373}, {326, 412}, {320, 451}, {326, 490},
+        {320, 529}, {326, 568}, {320, 608}, {326, 647}, {320, 686}, {326, 725}, {320, 764}, {326, 803},
+        {320, 842}, {326, 881}, {320, 920}, {365, 920}, {371, 879}, {365, 837}, {371, 796}, {365, 755},
+        {371, 713}, {365, 672}, {371, 631}, {365, 589}, {371, 548}, {365, 506}, {371, 465}, {365, 424},
+        {371, 382}, {365, 341}, {371, 300}, {365, 258}, {371, 217}, {410, 217}, {416, 258}, {410, 300},
+        {416, 341}, {410, 382}, {416, 424}, {410, 465}, {416, 506}, {410, 548}, {416, 589}, {410, 631},
+        {416, 672}, {410, 713}, {416, 755}, {410, 796}, {416, 837}, {410, 879}, {416, 920}, {455, 920},
+        {461, 879}, {455, 837}, {461, 796}, {455, 755}, {461, 713}, {455, 672}, {461, 631}, {455, 589},
+        {461, 548}, {455, 506}, {461, 465}, {455, 424}, {461, 382}, {455, 341}, {461, 300}, {455, 258},
+        {461, 217}, {500, 217}, {506, 258}, {500, 300}, {506, 341}, {500, 382}, {506, 424}, {500, 465},
+        {506, 506}, {500, 548}, {506, 589}, {500, 631}, {506, 672}, {500, 713}, {506, 755}, {500, 796},
+        {506, 837}, {500, 879}, {506, 920}, {545, 920}, {551, 879}, {545, 837}, {551, 796}, {545, 755},
+        {551, 713}, {545, 672}, {551, 631}, {545, 589}, {551, 548}, {545, 506}, {551, 465}, {545, 424},
+        {551, 382}, {545, 341}, {551, 300}, {545, 258}, {551, 217}, {566, 600}, {339, 638}, {243, 659},
+        {443, 648}};
+    return points;
+}
+
+treatment::HoldParams ManicureView::holdOf(int tool) {
+    switch (tool) {
+    case kSpray:
+        return treatment::holdWithin(945.f, 1.5f, {-80, 120});
+    case kShower:
+        return treatment::holdWithin(865.f, 3.f, {-170, 120});
+    case kTowel:
+        return treatment::holdWithin(875.f, 3.f, {0, 0});
+    case kWaxCream:
+        return treatment::holdWithin(875.f, 1.f, {-30, 60});
+    case kWaxStrip:
+        return treatment::holdWithin(875.f, 1.f, {0, 0});
+    case kPolishDirtTool:
+        return treatment::holdWithin(1000.f, 1.f, {0, 0});
+    case kGreenDirtTool:
+        return treatment::holdWithin(860.f, 1.f, {-40, 130});
+    case kClipper:
+        return treatment::holdWithin(980.f, 1.f, {-20, -60});
+    case kPolishRemover:
+        return treatment::holdWithin(905.f, 1.f, {-30, 70});
+    case kFinalRub:
+        return treatment::holdWithin(905.f, 1.f, {0, 0});
+    default:
+        return {};
+    }
+}
+
+Vec2 ManicureView::nailPoint(int nail) {
+    return nail >= 1 && nail <= kNailCount ? kNailPoints[nail] : Vec2{};
+}
+
+const ManicureView::NailLayers* ManicureView::layersOf(int tool) const {
+    switch (tool) {
+    case kPolishDirtTool:
+        return &polishDirtLayers;
+    case kGreenDirtTool:
+        return &greenDirtLayers;
+    case kClipper:
+        return &nailTipLayers;
+    case kPolishRemover:
+        return &polishLayers;
+    default:
+        return nullptr;
+    }
+}
+
+Sprite* ManicureView::nailLayer(int tool, int nail) const {
+    const NailLayers* layers = layersOf(tool);
+    return layers && nail >= 1 && nail <= kNailCount ? (*layers)[static_cast<size_t>(nail)] : nullptr;
+}
+
+bool ManicureView::init() {
+    if (!Layer::init()) return false;
+
+    frame.build(this, currentScreenFit());
+    settingPanel = frame.panel();
+    contentLayer = frame.content();
+    backgroundSprite = frame.background();
+
+    auto addSprite = [this](const std::string& picture, Vec2 position, int opacity = 255) {
+        Sprite* sprite = Sprite::create(picture);
+        sprite->setPosition(position);
+        sprite->setOpacity(opacity);
+        contentLayer->addChild(sprite);
+        return sprite;
+    };
+    handSprite = addSprite("ManicureHand.png", kHandUp);
+    cleanHandSprite = addSprite("ManicureHand_1.png", kHandUp, 0);
+    hairLayer = addSprite("ManicureHandHair.png", {270, 425});
+    dirtLayer = addSprite("ManicureShopDurt.png", {310, 611});
+    waxCreamLayer = addSprite("ManicureWaxCream.png", {270, 412}, 0);
+
+    for (size_t i = 1; i <= kNailCount; ++i) {
+        polishDirtLayers[i] =
+            addSprite(numbered("ManicureNailPolishDurt_%d.png", int(i)), kPolishDirtPoints[i]);
+        greenDirtLayers[i] = addSprite(numbered("ManicureNailGreenDurt_%d.png", int(i)), kGreenDirtPoints[i]);
+        polishLayers[i] = addSprite(numbered("ManicureNailPloish_%d.png", int(i)), kPolishPoints[i]);
+        nailTipLayers[i] = addSprite(numbered("ManicureNailCut_%d.png", int(i)), kNailTipPoints[i]);
+    }
+
+    frame.buildCells(cellPoints());
+    frame.cells.foam(0)->setPosition(kOffScreen);
+    trayPanel = addSprite("ManicureToolPenal.png", {320, 45});
+    frame.buildTray(trayEntries());
+    for (int prop : {11, 12})
+        frame.tray.tool(prop)->setOpacity(255);
+
+    colliderSprite = frame.buildCollider();
+    waxStrip = Sprite::create("ManicureToolMove_5_1.png");
+    waxStrip->setPosition(kOffScreen);
+    waxStrip->setAnchorPoint({0.32f, 0.32f});
+    contentLayer->addChild(waxStrip);
+    stepParticle =
+        treatment::addStoppedParticle("ToolCompleteParticle.plist", {320, 550}, contentLayer, 30, 1);
+    nailParticle =
+        treatment::addStoppedParticle("ToolComplatePartical.plist", {320, 550}, contentLayer, 30, 1);
+    arrowSprite = frame.buildArrows()[0];
+    frame.buildHintHand();
+    glowHints.build(contentLayer);
+
+    stepIndex = 0;
+    frame.startFirstTrayCall([this] { ToolMoveEffect(); });
+
+    treatment::SessionRules rules;
+    rules.lastTool = kToolCount;
+    rules.stepParticle = stepParticle;
+    rules.stepSparklePoint = kSparklePoint;
+    // A tap on the armed strip peels it, and the pick still runs.
+    rules.touched = [this](const Touch*) {
+        tapped(frame.session.touchPoint());
+        return false;
+    };
+    rules.picked = [this](int tool) { pickEffects(tool); };
+    rules.moved = [this](int tool) { moveTool(tool); };
+    rules.releasing = [this](int tool) { releaseEffects(tool); };
+    treatment::ToolTable tools = toolTable();
+    tools[kWaxStrip].follower = waxStrip;
+    tools[kWaxStrip].parkedAt = kOffScreen;
+    frame.session.setUp(tools, rules);
+    frame.bindTouches(treatment::AllAtOnceHandlers{
+        [this](const std::vector<Touch*>& t, Event* e) { onTouchesBegan(t, e); },
+        [this](const std::vector<Touch*>& t, Event* e) { onTouchesMoved(t, e); },
+        [this](const std::vector<Touch*>& t, Event* e) { onTouchesEnded(t, e); },
+    });
+    return true;
+}
+
+// --- tray pages, clock and timed effects ---
+
+void ManicureView::ToolMoveEffect() {
+    treatment::ToolTray& tray = frame.tray;
+    switch (stepIndex) {
+    case 0:
+        tray.pageChangeUpTo(3, {}, [this] { frame.tray.arm(kSpray); });
+        break;
+    case 3:
+        tray.pageChangeUpTo(5, {11}, [this] { frame.tray.arm(kWaxCream); });
+        break;
+    case 5:
+        tray.pageChangeUpTo(7, {11, 12}, [this] { frame.tray.arm(kPolishDirtTool); });
+        break;
+    case 7:
+        tray.pageChangeUpTo(9, {11, 12},
+                            [this] { shiftHand(-kHandShift, [this] { frame.tray.arm(kClipper); }); });
+        break;
+    case 9:
+        tray.pageChangeUpTo(10, {11, 12},
+                            [this] { shiftHand(kHandShift, [this] { frame.tray.arm(kFinalRub); }); });
+        break;
+    case 10:
+        tray.pageChangeUpTo(10, {}, [this] { frame.level().finishLevel(); });
+        break;
+    default:
+        break;
+    }
+}
+
+void ManicureView::shiftHand(float by, std::function<void()> arrived) {
+    handSprite->runAction(Sequence::create(
+        Spawn::create(MoveTo::create(0.3, handSprite->getPosition() + Vec2{0, by}),
+                      CallFunc::create([this, by] {
+                          for (size_t i = 1; i <= kNailCount; ++i)
+                              for (Sprite* layer : {polishLayers[i], nailTipLayers[i]})
+                                  layer->runAction(MoveTo::create(0.3, layer->getPosition() + Vec2{0, by}));
+                      })),
+        CallFunc::create(std::move(arrived))));
+}
+
+void ManicureView::ShopBubbleAnimation() {
+    frame.cells.bubblePulse(frame.params().bubble, [this] { ShopBubbleAnimation(); });
+}
+
+void ManicureView::ShowerDropAnimation() {
+    frame.cells.dropRunTick(frame.params().dropRun);
+}
+
+void ManicureView::OpenClock() {
+    frame.clock.open([this] { UpdateClockTime(); });
+}
+
+void ManicureView::UpdateClockTime() {
+    if (frame.clock.tick()) clockClosed();
+}
+
+void ManicureView::clockClosed() {
+    if (clockKind != 1) return;
+    frame.level().showPanel();
+    frame.level().praiseStep();
+    waxCreamLayer->setOpacity(0);
+    frame.hintHand.tapHint(kPeelHint, [this] { waxStrip->setTag(kDoneTag); });
+}
+
+// --- touch handlers: the held-tool protocol ---
+
+void ManicureView::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
+    frame.session.began(touches);
+}
+
+void ManicureView::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
+    frame.session.moved(touches);
+}
+
+void ManicureView::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
+    frame.session.ended(touches);
+}
+
+void ManicureView::tapped(Vec2 point) {
+    if (waxStrip->getTag() == kDoneTag && waxStrip->getBoundingBox().containsPoint(point)) peel();
+}
+
+void ManicureView::pickEffects(int tool) {
+    Sprite* sprite = frame.tray.tool(tool);
+    const Vec2 point = frame.session.touchPoint();
+    if (tool == kWaxStrip) {
+        // The icon waits in the tray; the strip (its follower) is at the finger.
+        arrowSprite->setVisible(true);
+        return;
+    }
+    sprite->setPosition(point);
+    if (tool == kSpray) playSound("spa_spray.mp3", true);
+    if (tool == kShower) playSound("Shower.mp3", true);
+    if (const NailLayers* layers = layersOf(tool))
+        glowHints.showOver(std::vector<Sprite*>(layers->begin(), layers->end()));
+}
+
+void ManicureView::moveTool(int tool) {
+    switch (tool) {
+    case kSpray:
+        sprayMove();
+        break;
+    case kShower:
+        showerMove();
+        break;
+    case kTowel:
+        towelMove();
+        break;
+    case kWaxCream:
+        waxCreamMove();
+        break;
+    case kWaxStrip:
+        stripMove();
+        break;
+    case kPolishDirtTool:
+    case kGreenDirtTool:
+    case kPolishRemover:
+        nailRubMove(tool);
+        break;
+    case kClipper:
+        clipperMove();
+        break;
+    case kFinalRub:
+        finalRubMove();
+        break;
+    default:
+        break;
+    }
+}
+
+void ManicureView::releaseEffects(int tool) {
+    if (tool == kPolishDirtTool || tool == kGreenDirtTool) glowHints.hideAll();
+    if (tool == kWaxStrip) arrowSprite->setVisible(false);
+}
+
+// --- steps 0 to 2: spray, shower, towel ---
+
+void ManicureView::sprayMove() {
+    treatment::soapRule(
+        frame.cells.foamCells(), frame.colliderBox(), 15, 200,
+        [this](int) {
+            if (frame.session.countDone() == kCellThreshold) sprayEnd();
+        },
+        [this](int) { treatment::kSoapRubSound.tryPlay(colliderSprite); });
+}
+
+void ManicureView::sprayEnd() {
+    treatment::StepEnd end;
+    end.lock = kStepEndLock;
+    end.endState = [this] {
+        frame.cells.finishFoam();
+        frame.cells.setFoamPresent(true);
+        ShopBubbleAnimation();
+        frame.tray.tool(kSpray)->stopAllActions();
+    };
+    end.motion = ReturnMotion::PanelExit;
+    end.advance = [this] {
+        stepIndex = 1;
+        frame.tray.arm(kShower);
+    };
+    frame.session.endStep(end);
+}
+
+void ManicureView::showerMove() {
+    const Rect collider = frame.colliderBox();
+    if (treatment::fadeRule(dirtLayer, treatment::boxOf(dirtLayer), collider, 5, 21) ==
+        treatment::FadeResult::Finished) {
+        dirtLayer->setOpacity(0);
+        dirtLayer->setTag(kDoneTag);
+    }
+    treatment::showerRule(frame.cells.foamCells(), frame.cells.dropCells(), collider, 5, 5, [this](int) {
+        const int done = frame.session.countDone();
+        // The first rinsed cell takes the rest of the dirt with it.
+        dirtLayer->setOpacity(0);
+        dirtLayer->setTag(kDoneTag);
+        if (done == kCellThreshold) showerEnd();
+    });
+}
+
+void ManicureView::showerEnd() {
+    treatment::StepEnd end;
+    end.lock = kStepEndLock;
+    end.endState = [this] {
+        frame.cells.finishRinse();
+        frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
+        frame.tray.tool(kShower)->stopAllActions();
+        frame.cells.setFoamPresent(false);
+    };
+    end.anchor = treatment::AnchorReset::InReset;
+    // The shower stays drawn at the held global z after its step.
+    end.keepHeldZ = true;
+    end.advance = [this] {
+        stepIndex = 2;
+        frame.tray.arm(kTowel);
+    };
+    frame.session.endStep(end);
+}
+
+void ManicureView::towelMove() {
+    const Rect collider = frame.colliderBox();
+    // The rub sound goes with the dirt layer's box, rinsed or not.
+    if (treatment::boxesMeet(collider, treatment::boxOf(dirtLayer)))
+        treatment::kTowelRubSound.tryPlay(colliderSprite);
+    treatment::towelRule(frame.cells.dropCells(), collider, 10, [this](int) {
+        if (frame.session.countDone() == kCellThreshold) towelEnd();
+    });
+}
+
+void ManicureView::towelEnd() {
+    treatment::StepEnd end;
+    end.lock = kStepEndLock;
+    end.endState = [this] {
+        frame.cells.finishDry();
+        frame.cells.unscheduleDropRun(this);
+    };
+    end.advance = [this] {
+        stepIndex = 3;
+        ToolMoveEffect();
+    };
+    frame.session.endStep(end);
+}
+
+// --- steps 3 and 4: wax cream, strip, clock and peel ---
+
+void ManicureView::waxCreamMove() {
+    const bool hit = waxCreamLayer->getTag() != kDoneTag &&
+                     treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(waxCreamLayer));
+    if (hit) kCreamRub.tryPlay(colliderSprite);
+    if (treatment::stepOpacity(hit, waxCreamLayer, kCreamFill) == treatment::OpacityStep::Finished)
+        waxCreamEnd();
+}
+
+void ManicureView::waxCreamEnd() {
+    treatment::StepEnd end;
+    end.lock = kStepEndLock;
+    end.endState = [this] {
+        waxCreamLayer->setOpacity(255);
+        waxCreamLayer->setTag(kDoneTag);
+    };
+    end.anchor = treatment::AnchorReset::InReset;
+    end.advance = [this] {
+        stepIndex = 4;
+        frame.tray.arm(kWaxStrip);
+    };
+    frame.session.endStep(end);
+}
+
+void ManicureView::stripMove() {
+    if (arrowSprite->isVisible() && treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(arrowSprite)))
+        layStrip();
+}
+
+void ManicureView::layStrip() {
+    // The icon keeps its held picture until it slides out with the next page.
+    Sprite* icon = frame.tray.tool(kWaxStrip);
+    icon->setGlobalZOrder(0);
+    icon->setOpacity(kIdleOpacity);
+    frame.session.letGo();
+    frame.lockInput(kStripLock);
+    arrowSprite->setVisible(false);
+    waxStrip->setGlobalZOrder(0);
+    waxStrip->runAction(Sequence::create(
+        MoveTo::create(0.2, kStripRest), ScaleTo::create(0.3, 1.1f),
+        Spawn::create(ScaleTo::create(0.3, 1.0f), CallFunc::create([] { playSound("puzzlePut.mp3"); })),
+        CallFunc::create([this] {
+            clockKind = 1;
+            OpenClock();
+        })));
+}
+
+void ManicureView::peel() {
+    hairLayer->setVisible(false);
+    frame.hintHand.stop();
+    frame.hintHand.sprite()->setPosition(kOffScreen);
+    playSound("Tap.mp3");
+    frame.lockInput(kPeelLock);
+    waxStrip->setTag(0);
+    std::vector<std::string> frames;
+    for (int k = 2; k <= 9; ++k)
+        frames.push_back(numbered("ManicureToolMove_5_%d.png", k));
+    waxStrip->runAction(Sequence::create(
+        Spawn::create(Animate::create(frames, 0.05),
+                      CallFunc::create([] { playSound("ZipCloseSound.mp3"); })),
+        Hide::create(), CallFunc::create([this] { treatment::sparkleAt(stepParticle, kSparklePoint); }),
+        DelayTime::create(0.3), CallFunc::create([this] {
+            stepIndex = 5;
+            ToolMoveEffect();
+        })));
+}
+
+// --- steps 5 to 9: the nails and the final rub ---
+
+void ManicureView::nailRubMove(int tool) {
+    const treatment::RubSound& sound = tool == kGreenDirtTool ? kGreenDirtRub : kPolishRub;
+    const NailLayers& layers = *layersOf(tool);
+    treatment::rubLayers(
+        std::vector<Sprite*>(layers.begin(), layers.end()), frame.colliderBox(), kNailRub,
+        [this, &sound](int nail) {
+            glowHints.hide(nail);
+            sound.tryPlay(colliderSprite);
+        },
+        [this, tool](int nail) { nailDone(tool, nail); });
+}
+
+void ManicureView::nailDone(int tool, int nail) {
+    stopAllSounds();
+    treatment::sparkleAt(nailParticle, nailLayer(tool, nail)->getPosition());
+    // The polish remover praises every nail; the others once, at the step end.
+    if (tool == kPolishRemover) {
+        frame.level().showPanel();
+        frame.level().praiseStep();
+    }
+    if (frame.session.countDone() == kNailCount) nailStepEnd(tool, tool != kPolishRemover);
+}
+
+void ManicureView::nailStepEnd(int tool, bool praise) {
+    treatment::StepEnd end;
+    end.lock = kStepEndLock;
+    end.stopSounds = false;
+    end.sparkle = false;
+    end.praise = praise;
+    end.anchor = treatment::AnchorReset::InReset;
+    end.advance = [this, tool] {
+        switch (tool) {
+        case kPolishDirtTool:
+            stepIndex = 6;
+            frame.tray.arm(kGreenDirtTool);
+            break;
+        case kGreenDirtTool:
+            stepIndex = 7;
+            ToolMoveEffect();
+            break;
+        case kPolishRemover:
+            stepIndex = 9;
+            ToolMoveEffect();
+            break;
+        default:
+            stepIndex = 10;
+            ToolMoveEffect();
+            break;
+        }
+    };
+    frame.session.endStep(end);
+}
+
+void ManicureView::clipperMove() {
+    const Rect collider = frame.colliderBox();
+    const Rect square = treatment::boxAround(frame.session.touchPoint(), kClipSquare);
+    for (int nail = 1; nail <= kNailCount; ++nail) {
+        Sprite* tip = nailTipLayers[static_cast<size_t>(nail)];
+        const Rect box = treatment::boxOf(tip);
+        if (tip->getTag() != kDoneTag &&
+            (treatment::boxesMeet(collider, box) || treatment::boxesMeet(square, box))) {
+            clip(nail);
+            return;
+        }
+    }
+}
+
+void ManicureView::clip(int nail) {
+    Sprite* tip = nailTipLayers[static_cast<size_t>(nail)];
+    glowHints.hide(nail);
+    tip->setTag(kDoneTag);
+    frame.lockInput(kClipLock);
+    treatment::ClipFlightParams flight;
+    flight.frames = {"ManicureToolMove_8_1.png", "ManicureToolMove_8.png"};
+    Sprite* clipper = frame.tray.tool(kClipper);
+    treatment::clipFlight(
+        clipper, kNailPoints[nail], flight,
+        [tip] {
+            playSound("PlukerSound.mp3");
+            tip->setPosition(tip->getPosition() + Vec2{0, 1});
+        },
+        [this, tip, clipper] {
+            stopAllSounds();
+            treatment::sparkleAt(nailParticle, tip->getPosition());
+            frame.level().showPanel();
+            frame.level().praiseStep();
+            treatment::dropOff(tip, {"", 300, 0.3}, [this, tip, clipper] {
+                tip->setOpacity(0);
+                frame.session.countDone();
+                frame.lockInput(kStepEndLock);
+                clipper->runAction(Sequence::create(
+                    treatment::returnMotion(ReturnMotion::ExponentialIn, frame.session.heldHome()),
+                    CallFunc::create([this, clipper] {
+                        clipper->setTexture(trayPicture(kClipper));
+                        clipper->setGlobalZOrder(0);
+                        frame.session.letGo();
+                    })));
+            });
+        },
+        [this, clipper] {
+            if (frame.session.doneCount() == kNailCount) {
+                clipper->setOpacity(kIdleOpacity);
+                frame.session.resetDone();
+                stepIndex = 8;
+                frame.tray.arm(kPolishRemover);
+            } else {
+                clipper->setPosition(frame.tray.home(kClipper));
+                frame.tray.arm(kClipper);
+            }
+        });
+}
+
+void ManicureView::finalRubMove() {
+    const bool hit = cleanHandSprite->getTag() != kDoneTag &&
+                     treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(handSprite));
+    if (hit) kStarRub.tryPlay(colliderSprite);
+    if (treatment::stepOpacity(hit, cleanHandSprite, kCleanHandFill) == treatment::OpacityStep::Finished)
+        finalRubEnd();
+}
+
+void ManicureView::finalRubEnd() {
+    handSprite->setOpacity(0);
+    cleanHandSprite->setOpacity(255);
+    cleanHandSprite->setTag(kDoneTag);
+    treatment::StepEnd end;
+    end.lock = kStepEndLock;
+    end.sparkleAt = handSprite->getPosition();
+    end.anchor = treatment::AnchorReset::InReset;
+    end.advance = [this] {
+        stepIndex = 10;
+        ToolMoveEffect();
+    };
+    frame.session.endStep(end);
 }

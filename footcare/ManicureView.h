@@ -1,10 +1,143 @@
-// The manicure (level 5): not built yet (the level frame only, see navigation/UnbuiltLevel.h).
+// The manicure (level 5): a forearm and hand with five fingernails and a
+// tray of ten tools used in steps 0 to 9 (soap spray, shower, towel; wax
+// cream, a wax strip laid on its arrow, left under the wait clock and peeled
+// off; polish-dirt and green-dirt removers, the clipper and the polish
+// remover over the five nails; a final rub that fades in the clean hand);
+// step 10 slides the tray out and ends the level.
+//
+// Runs on the treatment frame with the values of frameParams() and on its
+// held-tool protocol with this scene's tool table and step rules. Tray
+// sprites 1..10 are tools, 11 and 12 props that are never picked. The touch
+// handlers take the list of touches (the last one counts); input is locked
+// while the background runs any action, the clock is up or a quit popup is
+// open. Nail tables are indexed 1..5 with slot 0 unused.
 #pragma once
 
-#include "navigation/UnbuiltLevel.h"
+#include <array>
+#include <vector>
 
-class ManicureView : public UnbuiltLevel {
+#include "engine/base/Geometry.h"
+#include "engine/scene/Layer.h"
+#include "treatment/NailCare.h"
+#include "treatment/TreatmentFrame.h"
+
+class SettingPanel;
+
+namespace eng {
+class Event;
+class ParticleSystem;
+class Sprite;
+class Touch;
+} // namespace eng
+
+class ManicureView : public eng::Layer {
   public:
-    ManicureView() : UnbuiltLevel("ManicureBg.png") {}
+    static constexpr int kSpray = 1, kShower = 2, kTowel = 3, kWaxCream = 4, kWaxStrip = 5;
+    static constexpr int kPolishDirtTool = 6, kGreenDirtTool = 7, kClipper = 8, kPolishRemover = 9;
+    static constexpr int kFinalRub = 10;
+    static constexpr int kToolCount = 10;
+    static constexpr int kTraySpriteCount = 12;
+    static constexpr int kCellCount = 225;
+    static constexpr int kNailCount = 5;
+    // Finished cells that end the spray, shower and towel steps.
+    static constexpr int kCellThreshold = 201;
+    static constexpr int kLastStep = 10;
+
     static eng::Scene* createScene();
+    bool init() override;
+
+    void ToolMoveEffect();
+    void ShopBubbleAnimation();
+    void ShowerDropAnimation();
+    void OpenClock();
+    void UpdateClockTime();
+
+    void onTouchesBegan(const std::vector<eng::Touch*>& touches, eng::Event* event);
+    void onTouchesMoved(const std::vector<eng::Touch*>& touches, eng::Event* event);
+    void onTouchesEnded(const std::vector<eng::Touch*>& touches, eng::Event* event);
+
+    static treatment::TreatmentParams frameParams();
+    // Design points of cells 1..225.
+    static const std::vector<eng::Vec2>& cellPoints();
+    // How tool t follows the finger (y limit, collider scale and offset).
+    static treatment::HoldParams holdOf(int tool);
+    // Where the clipper flies for nail i (1..5); slot 0 unused.
+    static eng::Vec2 nailPoint(int nail);
+
+    // Read access for tests and tools.
+    const treatment::TreatmentFrame& treatmentFrame() const { return frame; }
+    int currentStep() const { return stepIndex; }
+    int heldTool() const { return frame.session.toolId(); }
+    int doneCount() const { return frame.session.doneCount(); }
+    int currentClockKind() const { return clockKind; }
+    // The layer tool t (6..9) works on nail i (1..5); null outside.
+    eng::Sprite* nailLayer(int tool, int nail) const;
+    eng::Sprite* hand() const { return handSprite; }
+    eng::Sprite* cleanHand() const { return cleanHandSprite; }
+    eng::Sprite* hair() const { return hairLayer; }
+    eng::Sprite* dirt() const { return dirtLayer; }
+    eng::Sprite* waxCream() const { return waxCreamLayer; }
+    eng::Sprite* strip() const { return waxStrip; }
+    eng::Sprite* arrow() const { return arrowSprite; }
+    const treatment::GlowHints& glows() const { return glowHints; }
+    SettingPanel* panel() const { return settingPanel; }
+
+  private:
+    using NailLayers = std::array<eng::Sprite*, kNailCount + 1>;
+    const NailLayers* layersOf(int tool) const;
+
+    // The scene's part in the held-tool protocol.
+    void tapped(eng::Vec2 point);
+    void pickEffects(int tool);
+    void moveTool(int tool);
+    void releaseEffects(int tool);
+
+    void sprayMove();
+    void showerMove();
+    void towelMove();
+    void waxCreamMove();
+    void stripMove();
+    void nailRubMove(int tool);
+    void clipperMove();
+    void finalRubMove();
+
+    void sprayEnd();
+    void showerEnd();
+    void towelEnd();
+    void waxCreamEnd();
+    void layStrip();
+    void clockClosed();
+    void peel();
+    void nailDone(int tool, int nail);
+    void clip(int nail);
+    void finalRubEnd();
+    // The tray's return after a nail step or the final rub, and the next step.
+    void nailStepEnd(int tool, bool praise);
+    // The hand (with its polish and nail tips) moves by `by`, then `arrived`.
+    void shiftHand(float by, std::function<void()> arrived);
+
+    treatment::TreatmentFrame frame{frameParams()};
+    treatment::GlowHints glowHints;
+
+    SettingPanel* settingPanel = nullptr;
+    eng::Layer* contentLayer = nullptr;
+    eng::Sprite* backgroundSprite = nullptr;
+    eng::Sprite* handSprite = nullptr;
+    eng::Sprite* cleanHandSprite = nullptr;
+    eng::Sprite* hairLayer = nullptr;
+    eng::Sprite* dirtLayer = nullptr;
+    eng::Sprite* waxCreamLayer = nullptr;
+    NailLayers polishDirtLayers{};
+    NailLayers greenDirtLayers{};
+    NailLayers polishLayers{};
+    NailLayers nailTipLayers{};
+    eng::Sprite* trayPanel = nullptr;
+    eng::Sprite* colliderSprite = nullptr;
+    eng::Sprite* waxStrip = nullptr;
+    eng::Sprite* arrowSprite = nullptr;
+    eng::ParticleSystem* stepParticle = nullptr;
+    eng::ParticleSystem* nailParticle = nullptr;
+
+    int stepIndex = 0;
+    int clockKind = 0;
 };

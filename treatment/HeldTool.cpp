@@ -221,13 +221,14 @@ void HeldToolSession::endStep(const StepEnd& end) {
     if (!s) return;
     if (end.anchor == AnchorReset::BeforeReturn) s->setAnchorPoint(kCentre);
     const bool anchorInReset = end.anchor == AnchorReset::InReset;
+    const bool keepZ = end.keepHeldZ;
     returnAtStepEnd(
         held(tool), end.motion, end.home.value_or(heldHome_),
-        [this, tool, anchorInReset, reset = end.reset] {
+        [this, tool, anchorInReset, keepZ, reset = end.reset] {
             Sprite* used = sprite(tool);
             if (anchorInReset) used->setAnchorPoint(kCentre);
             if (!tools_[tool].idle.empty()) used->setTexture(tools_[tool].idle);
-            used->setGlobalZOrder(0);
+            if (!keepZ) used->setGlobalZOrder(0);
             used->setOpacity(kIdleOpacity);
             park(tool);
             toolId_ = 0;

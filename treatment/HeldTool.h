@@ -201,6 +201,9 @@ struct StepEnd {
     bool praise = true;
     ReturnMotion motion = ReturnMotion::ExponentialIn;
     AnchorReset anchor = AnchorReset::None;
+    // The reset leaves the tool at the held global z (a tool that stays drawn
+    // over the body after its step).
+    bool keepHeldZ = false;
     // The paint step is over: the next paint pick takes a new snapshot.
     bool newSnapshot = false;
     // After the reset and `advanceDelay`: the scene's next step.

@@ -4,6 +4,7 @@
 
 #include "engine/scene/Sprite.h"
 #include "navigation/SettingPanel.h"
+#include "tests/footcare/ManicurePlayer.h"
 #include "tests/footcare/PadicurePlayer.h"
 #include "tests/makeover/MakeoverPlayers.h"
 #include "tests/shell/GameTestKit.h"
@@ -48,6 +49,9 @@ const std::map<int, LevelPlayer>& players() {
              g.advance(0.6);
              auto* second = gametest::runningLayer<PadicureView1>(g);
              return second && footcaretest::View1Player(g, second).playTo(10);
+         })},
+        {5, player<ManicureView>([](GameHarness& g, ManicureView* v) {
+             return footcaretest::ManicurePlayer(g, v).playTo(ManicureView::kLastStep);
          })},
         {7, player<BackSpaView>(
                 [](GameHarness& g, BackSpaView* v) { return spatest::BackSpaPlayer(g, v).playTo(11); })},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "engine/action/Actions.h"
 #include "engine/action/Ease.h"
@@ -48,10 +49,8 @@ constexpr Vec2 kWaxSparklePoint{320, 375};
 constexpr Vec2 kStripStampOffset{0, 180};
 
 constexpr double kStepEndLock = 1.0;
-constexpr double kReleaseLock = 0.7;
 constexpr double kPlacingLock = 0.8;
 constexpr double kTapOffLock = 1.5;
-constexpr double kHandReleaseLock = 0.6;
 constexpr double kStripEndLock = 0.6;
 constexpr double kCutLock = 4.0;
 
@@ -97,6 +96,8 @@ treatment::TreatmentParams PadicureView1::frameParams() {
     p.clock.present = true;
     // This scene's clock counts its closing tick too: the hand ends at 181.
     p.clock.countClosingTick = true;
+    // While it is up every touch is dropped.
+    p.clock.locksInput = true;
     p.arrows.count = 1;
     p.arrows.position = {325, 872};
     p.arrows.scale = 0.7f;
@@ -289,6 +290,8 @@ bool PadicureView1::init() {
     rubHand->setPosition(kRubHandHome - Vec2{1000, 0});
     rubHand->setOpacity(kIdleOpacity);
     contentLayer->addChild(rubHand, 100);
+
+    setUpTools();
     return true;
 }
 
@@ -349,7 +352,7 @@ void PadicureView1::ToolMoveEffect() {
             cell->setPosition(markers[static_cast<size_t>(i) - 1]);
         }
         tray.pageChangeUpTo(6, {}, [this] {
-            progressCount = 1;
+            bandageCount = 1;
             frame.tray.arm(4);
         });
         break;
@@ -411,94 +414,93 @@ void PadicureView1::VisitMask() {
 
 // --- touch handlers ---
 
-bool PadicureView1::locked() const {
-    // A quit popup's buttons lie over the tray: while it is open the level
-    // waits, as every other scene does.
-    return frame.inputLocked() || frame.clock.isOpen() || IsQuitBool;
+void PadicureView1::setUpTools() {
+    treatment::ToolTable tools(kRubHandId);
+    for (int tool = 1; tool <= kToolCount; ++tool) {
+        treatment::ToolEntry& entry = tools[tool];
+        entry.idle = toolPicture(tool);
+        entry.hold = holdOf(tool);
+        if (tool != 4) entry.held = {heldPicture(tool)};
+    }
+    tools[2].heldAnchor = Vec2{0.25f, 0.87f};
+    tools[6].heldAnchor = Vec2{0.5f, 0.4f};
+    tools[7].heldAnchor = Vec2{0.8f, 0.2f};
+    tools[6].paints = true;
+    // The box stays home; a bandage follows the finger to the injury.
+    tools[4].follower = draggedBandage;
+    treatment::ToolEntry& hand = tools[kRubHandId];
+    hand.sprite = rubHand;
+    hand.hold = holdOf(kRubHandId);
+    hand.release = ReturnMotion::ExponentialInWithSound;
+    hand.releaseLock = 0.6;
+
+    treatment::SessionRules rules;
+    rules.lastTool = kToolCount;
+    rules.firstPicks = {kRubHandId};
+    rules.afterPick = [this] {
+        for (int i = 1; i <= kInjuryCount; ++i)
+            tapOffBandage(i);
+    };
+    rules.stepParticle = stepParticle;
+    rules.stepSparklePoint = kStepSparklePoint;
+    rules.picked = [this](int tool) { pickEffects(tool); };
+    rules.moved = [this](int tool) { moveTool(tool); };
+    rules.releasing = [this](int tool) {
+        arrowSprite->setVisible(false);
+        if (tool == 7 || tool == 8 || tool == 9) glowHints.hideAll();
+    };
+    rules.released = [this](int tool) {
+        if (tool == 2) showerStream->setVisible(false);
+        if (tool == kRubHandId) rubHand->runAction(hopOn(kRubHandHome));
+    };
+    rules.snapshot = [this] { VisitMask(); };
+    frame.session.setUp(std::move(tools), std::move(rules));
 }
 
 void PadicureView1::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
-    if (touches.empty()) return;
-    touchPoint = frame.contentPoint(touches.back());
-    if (locked()) return;
-    if (rubHand->getOpacity() == 255 && rubHand->getBoundingBox().containsPoint(touchPoint)) {
-        pickRubHand();
-        return;
-    }
-    for (int i = 1; i <= kToolCount; ++i) {
-        if (i <= kInjuryCount) tapOffBandage(i);
-        if (frame.tray.pick(touchPoint, i, i) == i) {
-            pickTool(i);
-            return;
-        }
-    }
-}
-
-void PadicureView1::pickRubHand() {
-    hideSettingPanel(settingPanel);
-    playSound("Tap.mp3");
-    rubHand->stopAllActions();
-    heldHome = rubHand->getPosition();
-    rubHand->setPosition(touchPoint);
-    rubHand->setGlobalZOrder(1);
-    toolId = kRubHandId;
-}
-
-void PadicureView1::pickTool(int tool) {
-    Sprite* sprite = frame.tray.tool(tool);
-    hideSettingPanel(settingPanel);
-    playSound("Tap.mp3");
-    sprite->stopAllActions();
-    sprite->setGlobalZOrder(1);
-    if (tool == 4) {
-        // The box stays home; a bandage follows the finger to the injury.
-        heldHome = frame.tray.home(4);
-        sprite->setPosition(heldHome);
-        draggedBandage->setGlobalZOrder(1);
-        draggedBandage->setPosition(touchPoint);
-        arrowSprite->setPosition(injurySprites[std::clamp(progressCount, 1, kInjuryCount)]->getPosition());
-        arrowSprite->setVisible(true);
-        toolId = 4;
-        return;
-    }
-    if (tool == 2) {
-        showerStream->setVisible(true);
-        playSound("Shower.mp3", true);
-        sprite->setAnchorPoint({0.25f, 0.87f});
-    }
-    sprite->setTexture(heldPicture(tool));
-    if (tool == 6) sprite->setAnchorPoint({0.5f, 0.4f});
-    if (tool == 7) sprite->setAnchorPoint({0.8f, 0.2f});
-    if (tool == 10) sprite->setAnchorPoint({0.55f, 0.4f});
-    heldHome = frame.tray.home(tool);
-    sprite->setPosition(touchPoint);
-    if (tool == 5) {
-        arrowSprite->setPosition(hairLayer->getPosition());
-        arrowSprite->setVisible(true);
-    } else if (tool == 6) {
-        if (maskRendered == 0) {
-            maskRendered = 1;
-            VisitMask();
-        }
-        frame.snapshot.startStroke(touchPoint);
-    } else if (tool >= 7) {
-        glowHints.showOver(nailLayers(tool), tool == 7 ? Vec2{0, -20} : Vec2{0, 0});
-    }
-    toolId = tool;
+    frame.session.began(touches);
 }
 
 void PadicureView1::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
-    if (touches.empty()) return;
-    touchPoint = frame.contentPoint(touches.back());
-    if (locked() || toolId == 0) return;
-    moveHeld();
+    frame.session.moved(touches);
 }
 
-void PadicureView1::moveHeld() {
-    Sprite* held = toolId == kRubHandId ? rubHand : toolId == 4 ? draggedBandage : frame.tray.tool(toolId);
-    if (!held) return;
-    touchPoint = frame.hold(touchPoint, held, holdOf(toolId));
-    switch (toolId) {
+void PadicureView1::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
+    frame.session.ended(touches);
+}
+
+void PadicureView1::pickEffects(int tool) {
+    const Vec2 touchPoint = frame.session.touchPoint();
+    if (tool != 4 && tool != kRubHandId) frame.tray.tool(tool)->setPosition(touchPoint);
+    switch (tool) {
+    case 2:
+        showerStream->setVisible(true);
+        playSound("Shower.mp3", true);
+        break;
+    case 4:
+        arrowSprite->setPosition(injurySprites[std::clamp(bandageCount, 1, kInjuryCount)]->getPosition());
+        arrowSprite->setVisible(true);
+        break;
+    case 5:
+        arrowSprite->setPosition(hairLayer->getPosition());
+        arrowSprite->setVisible(true);
+        break;
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+        // The polish remover keeps its pick anchor until its step ends, a
+        // release included.
+        if (tool == 10) frame.tray.tool(10)->setAnchorPoint({0.55f, 0.4f});
+        glowHints.showOver(nailLayers(tool), tool == 7 ? Vec2{0, -20} : Vec2{0, 0});
+        break;
+    default:
+        break;
+    }
+}
+
+void PadicureView1::moveTool(int tool) {
+    switch (tool) {
     case 1:
         soapMove();
         break;
@@ -520,7 +522,7 @@ void PadicureView1::moveHeld() {
     case 7:
     case 8:
     case 10:
-        nailRubMove(toolId);
+        nailRubMove(tool);
         break;
     case 9:
         cutterMove();
@@ -533,70 +535,9 @@ void PadicureView1::moveHeld() {
     }
 }
 
-void PadicureView1::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
-    if (touches.empty()) return;
-    if (locked() || toolId == 0) return;
-    releaseHeld();
-}
-
-void PadicureView1::releaseHeld() {
-    showSettingPanel(settingPanel);
-    arrowSprite->setVisible(false);
-    stopAllSounds();
-    if (toolId == 4) {
-        frame.lockInput(kReleaseLock);
-        treatment::returnAtRelease(draggedBandage, ReturnMotion::PanelExit, heldHome, [this] {
-            draggedBandage->setPosition(kOffScreen);
-            frame.tray.hop(4);
-            toolId = 0;
-        });
-        return;
-    }
-    if (toolId == kRubHandId) {
-        frame.lockInput(kHandReleaseLock);
-        rubHand->runAction(Sequence::create(
-            treatment::returnMotion(ReturnMotion::ExponentialInWithSound, heldHome), CallFunc::create([this] {
-                rubHand->runAction(hopOn(kRubHandHome));
-                toolId = 0;
-            })));
-        return;
-    }
-    const int tool = toolId;
-    frame.lockInput(kReleaseLock);
-    Sprite* sprite = frame.tray.tool(tool);
-    sprite->stopAllActions();
-    if (tool == 7 || tool == 8 || tool == 9) glowHints.hideAll();
-    treatment::returnAtRelease(sprite, ReturnMotion::PanelExit, heldHome, [this, tool] {
-        Sprite* s = frame.tray.tool(tool);
-        if (tool == 2 || tool == 6 || tool == 7 || tool == 9) {
-            showerStream->setVisible(false);
-            s->setAnchorPoint({0.5f, 0.5f});
-        }
-        s->setTexture(toolPicture(tool));
-        s->setGlobalZOrder(0);
-        frame.tray.hop(tool);
-        toolId = 0;
-    });
-}
-
-// --- shared pieces of the step ends ---
-
 void PadicureView1::stepDone() {
     showSettingPanel(settingPanel);
     praiseStep(settingPanel);
-}
-
-void PadicureView1::stepSparkle(Vec2 point) {
-    treatment::sparkleAt(stepParticle, point);
-}
-
-void PadicureView1::resetTool(int tool, bool restoreAnchor) {
-    Sprite* sprite = frame.tray.tool(tool);
-    if (restoreAnchor) sprite->setAnchorPoint({0.5f, 0.5f});
-    sprite->setTexture(toolPicture(tool));
-    sprite->setGlobalZOrder(0);
-    sprite->setOpacity(kIdleOpacity);
-    toolId = 0;
 }
 
 // --- cleansing ---
@@ -605,33 +546,24 @@ void PadicureView1::soapMove() {
     treatment::soapRule(
         frame.cells.foamCells(), frame.colliderBox(), 15, 200,
         [this](int) {
-            if (++progressCount == kSoapThreshold) soapEnd();
+            if (frame.session.countDone() == kSoapThreshold) soapEnd();
         },
         [this](int) { treatment::kSoapRubSound.tryPlay(colliderSprite); });
 }
 
 void PadicureView1::soapEnd() {
-    progressCount = 0;
-    frame.lockInput(kStepEndLock);
-    stopAllSounds();
-    frame.cells.finishFoam();
-    stepDone();
-    frame.cells.setFoamPresent(true);
-    ShopBubbleAnimation();
-    stepSparkle(kStepSparklePoint);
-    treatment::returnAtStepEnd(
-        frame.tray.tool(1), ReturnMotion::PanelExit, heldHome,
-        [this] {
-            Sprite* soap = frame.tray.tool(1);
-            soap->setOpacity(kIdleOpacity);
-            soap->setTexture(toolPicture(1));
-            soap->setGlobalZOrder(0);
-            toolId = 0;
-        },
-        [this] {
-            stepIndex = 1;
-            frame.tray.arm(2);
-        });
+    treatment::StepEnd end;
+    end.endState = [this] {
+        frame.cells.finishFoam();
+        frame.cells.setFoamPresent(true);
+        ShopBubbleAnimation();
+    };
+    end.motion = ReturnMotion::PanelExit;
+    end.advance = [this] {
+        stepIndex = 1;
+        frame.tray.arm(2);
+    };
+    frame.session.endStep(end);
 }
 
 void PadicureView1::rinseMove() {
@@ -645,37 +577,27 @@ void PadicureView1::rinseMove() {
         clearDirt();
     treatment::showerRule(frame.cells.foamCells(), frame.cells.dropCells(), collider, 5, 5,
                           [this, clearDirt](int) {
-                              ++progressCount;
+                              const int rinsed = frame.session.countDone();
                               clearDirt();
-                              if (progressCount == kRinseThreshold) rinseEnd();
+                              if (rinsed == kRinseThreshold) rinseEnd();
                           });
 }
 
 void PadicureView1::rinseEnd() {
-    showerStream->setVisible(false);
-    frame.lockInput(kStepEndLock);
-    stopAllSounds();
-    frame.cells.finishRinse();
-    stepDone();
-    frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
-    frame.tray.tool(2)->stopAllActions();
-    frame.cells.setFoamPresent(false);
-    progressCount = 0;
-    stepSparkle(kStepSparklePoint);
-    // The shower's reset leaves it at global z 1.
-    treatment::returnAtStepEnd(
-        frame.tray.tool(2), ReturnMotion::ExponentialIn, heldHome,
-        [this] {
-            Sprite* shower = frame.tray.tool(2);
-            shower->setAnchorPoint({0.5f, 0.5f});
-            shower->setTexture(toolPicture(2));
-            shower->setOpacity(kIdleOpacity);
-            toolId = 0;
-        },
-        [this] {
-            stepIndex = 2;
-            frame.tray.arm(3);
-        });
+    treatment::StepEnd end;
+    end.endState = [this] {
+        showerStream->setVisible(false);
+        frame.cells.finishRinse();
+        frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
+        frame.tray.tool(2)->stopAllActions();
+        frame.cells.setFoamPresent(false);
+    };
+    end.anchor = treatment::AnchorReset::InReset;
+    end.advance = [this] {
+        stepIndex = 2;
+        frame.tray.arm(3);
+    };
+    frame.session.endStep(end);
 }
 
 void PadicureView1::towelMove() {
@@ -683,24 +605,21 @@ void PadicureView1::towelMove() {
         treatment::kTowelRubSound.tryPlay(colliderSprite);
     // The towel dries with its own box.
     treatment::towelRule(frame.cells.dropCells(), treatment::boxOf(frame.tray.tool(3)), 5, [this](int) {
-        if (++progressCount == kDryThreshold) towelEnd();
+        if (frame.session.countDone() == kDryThreshold) towelEnd();
     });
 }
 
 void PadicureView1::towelEnd() {
-    frame.lockInput(kStepEndLock);
-    stopAllSounds();
-    frame.cells.finishDry();
-    stepDone();
-    frame.cells.unscheduleDropRun(this);
-    progressCount = 0;
-    stepSparkle(kStepSparklePoint);
-    treatment::returnAtStepEnd(
-        frame.tray.tool(3), ReturnMotion::ExponentialIn, heldHome, [this] { resetTool(3, false); },
-        [this] {
-            stepIndex = 3;
-            ToolMoveEffect();
-        });
+    treatment::StepEnd end;
+    end.endState = [this] {
+        frame.cells.finishDry();
+        frame.cells.unscheduleDropRun(this);
+    };
+    end.advance = [this] {
+        stepIndex = 3;
+        ToolMoveEffect();
+    };
+    frame.session.endStep(end);
 }
 
 // --- bandages and the wait clock ---
@@ -712,18 +631,18 @@ void PadicureView1::bandageMove() {
 
 void PadicureView1::placeBandage() {
     frame.tray.tool(4)->setGlobalZOrder(0);
-    toolId = 0;
+    frame.session.letGo();
     frame.lockInput(kPlacingLock);
     arrowSprite->setVisible(false);
     draggedBandage->setGlobalZOrder(0);
     draggedBandage->setPosition(kOffScreen);
-    treatment::popPlace(bandageSprites[std::clamp(progressCount, 1, kInjuryCount)], {}, [this] {
-        const int placed = progressCount++;
+    treatment::popPlace(bandageSprites[std::clamp(bandageCount, 1, kInjuryCount)], {}, [this] {
+        const int placed = bandageCount++;
         if (placed >= kInjuryCount) {
             // The third bandage: the box is used up and the clock opens; the
             // panel stays hidden.
             frame.tray.tool(4)->setOpacity(kIdleOpacity);
-            progressCount = 0;
+            bandageCount = 0;
             clockKind = 1;
             OpenClock();
         } else {
@@ -735,14 +654,15 @@ void PadicureView1::placeBandage() {
 
 bool PadicureView1::tapOffBandage(int i) {
     Sprite* bandage = bandageSprites[i];
+    const Vec2 touchPoint = frame.session.touchPoint();
     if (bandage->getTag() != kDoneTag || !bandage->getBoundingBox().containsPoint(touchPoint)) return false;
     frame.hintHand.stop();
     frame.hintHand.sprite()->setPosition(kOffScreen);
     playSound("Tap.mp3");
     frame.lockInput(kTapOffLock);
     bandage->setTag(0);
-    ++progressCount;
-    if (progressCount >= kInjuryCount) {
+    ++bandageCount;
+    if (bandageCount >= kInjuryCount) {
         treatment::dropOff(
             bandage, {},
             [this] {
@@ -752,7 +672,7 @@ bool PadicureView1::tapOffBandage(int i) {
             0.3);
     } else {
         treatment::dropOff(bandage, {});
-        showBandageHint(progressCount + 1);
+        showBandageHint(bandageCount + 1);
     }
     return true;
 }
@@ -765,10 +685,11 @@ void PadicureView1::applicatorMove() {
 }
 
 void PadicureView1::applicatorSweep() {
-    toolId = 0;
+    frame.session.letGo();
     frame.lockInput(kPlacingLock);
     arrowSprite->setVisible(false);
     Sprite* applicator = frame.tray.tool(5);
+    const Vec2 home = frame.session.heldHome();
     applicator->runAction(Sequence::create(
         MoveTo::create(0.3, Vec2{507, 506}),
         Spawn::create(MoveTo::create(0.5, Vec2{601, 546}),
@@ -777,9 +698,12 @@ void PadicureView1::applicatorSweep() {
             waxBlob->runAction(ScaleTo::create(0.2, 1.0f));
             applicatorBlob->setScale(0.2f, 0);
         }),
-        treatment::returnMotion(ReturnMotion::ExponentialIn, heldHome), CallFunc::create([this] {
+        treatment::returnMotion(ReturnMotion::ExponentialIn, home), CallFunc::create([this, applicator] {
             stepDone();
-            resetTool(5, true);
+            applicator->setAnchorPoint({0.5f, 0.5f});
+            applicator->setTexture(toolPicture(5));
+            applicator->setGlobalZOrder(0);
+            applicator->setOpacity(kIdleOpacity);
         }),
         DelayTime::create(0.3), CallFunc::create([this] {
             stepIndex = 5;
@@ -806,46 +730,47 @@ void PadicureView1::rubHandEnd() {
     waxCreamLayer->setTag(kDoneTag);
     waxCreamLayer->setOpacity(255);
     waxBlob->setOpacity(0);
-    toolId = 0;
-    stopAllSounds();
-    stepDone();
-    frame.lockInput(kStepEndLock);
-    treatment::sparkleAt(nailParticle, waxBlob->getPosition());
+    // The hand goes home and then off the screen; the strip is armed.
     const Vec2 away = rubHand->getPosition() - Vec2{1000, 0};
-    rubHand->runAction(Sequence::create(treatment::returnMotion(ReturnMotion::ExponentialIn, heldHome),
-                                        MoveTo::create(0.3, away),
-                                        CallFunc::create([this] { frame.tray.arm(6); })));
+    treatment::StepEnd end;
+    end.letGo = true;
+    end.particle = nailParticle;
+    end.sparkleAt = waxBlob->getPosition();
+    end.advanceDelay = 0;
+    end.advance = [this, away] {
+        rubHand->runAction(
+            Sequence::create(MoveTo::create(0.3, away), CallFunc::create([this] { frame.tray.arm(6); })));
+    };
+    frame.session.endStep(end);
 }
 
 void PadicureView1::waxStripMove() {
     const Rect collider = frame.colliderBox();
     if (treatment::boxesMeet(collider, treatment::boxOf(waxCreamLayer))) kStripRub.tryPlay(colliderSprite);
-    frame.snapshot.stroke(touchPoint, kStripStampOffset);
+    frame.snapshot.stroke(frame.session.touchPoint(), kStripStampOffset);
     const std::vector<Sprite*>& foam = frame.cells.foamCells();
     const std::vector<Sprite*> markers(foam.begin(), foam.begin() + kMarkerCount + 1);
-    treatment::markerRule(markers, collider, [this](int) { ++progressCount; });
-    if (progressCount >= kWaxMarkers) waxStripEnd();
+    treatment::markerRule(markers, collider, [this](int) { frame.session.countDone(); });
+    if (frame.session.doneCount() >= kWaxMarkers) waxStripEnd();
 }
 
 void PadicureView1::waxStripEnd() {
-    progressCount = 0;
-    frame.snapshot.clear();
-    for (int i = 1; i <= kMarkerCount; ++i)
-        frame.cells.foam(i)->setTag(0);
-    waxCreamLayer->setTag(kDoneTag);
-    maskRendered = 0;
-    frame.lockInput(kStripEndLock);
-    stopAllSounds();
-    stepDone();
-    stepSparkle(kWaxSparklePoint);
-    Sprite* strip = frame.tray.tool(6);
-    strip->setAnchorPoint({0.5f, 0.5f});
-    treatment::returnAtStepEnd(
-        strip, ReturnMotion::ExponentialIn, heldHome, [this] { resetTool(6, false); },
-        [this] {
-            stepIndex = 6;
-            ToolMoveEffect();
-        });
+    treatment::StepEnd end;
+    end.lock = kStripEndLock;
+    end.endState = [this] {
+        frame.snapshot.clear();
+        for (int i = 1; i <= kMarkerCount; ++i)
+            frame.cells.foam(i)->setTag(0);
+        waxCreamLayer->setTag(kDoneTag);
+    };
+    end.newSnapshot = true;
+    end.sparkleAt = kWaxSparklePoint;
+    end.anchor = treatment::AnchorReset::BeforeReturn;
+    end.advance = [this] {
+        stepIndex = 6;
+        ToolMoveEffect();
+    };
+    frame.session.endStep(end);
 }
 
 // --- toenails ---
@@ -868,35 +793,35 @@ void PadicureView1::nailDone(int tool, int nail) {
     const Vec2 point =
         tool == 8 ? greenDirtLayers[nail]->getPosition() : nailLayer(tool, nail)->getPosition();
     treatment::sparkleAt(nailParticle, point);
-    if (++progressCount == kNailCount) nailStepEnd(tool);
+    if (frame.session.countDone() == kNailCount) nailStepEnd(tool);
 }
 
 void PadicureView1::nailStepEnd(int tool) {
-    progressCount = 0;
-    if (tool == 8) stepDone();
-    frame.lockInput(kStepEndLock);
-    treatment::returnAtStepEnd(
-        frame.tray.tool(tool), ReturnMotion::ExponentialIn, heldHome, [this, tool] { resetTool(tool, true); },
-        [this, tool] {
-            if (tool == 7) {
-                stepIndex = 7;
-                frame.tray.arm(8);
-            } else if (tool == 8) {
-                // The leg and the nails still to cut and clean move down.
-                stepIndex = 8;
-                legSprite->runAction(Sequence::create(
-                    Spawn::create(MoveTo::create(0.3, Vec2{320, 278}), CallFunc::create([this] {
-                                      for (int i = 1; i <= kNailCount; ++i)
-                                          for (Sprite* layer : {polishLayers[i], nailTipLayers[i]})
-                                              layer->runAction(
-                                                  MoveTo::create(0.3, layer->getPosition() - Vec2{0, 200}));
-                                  })),
-                    CallFunc::create([this] { frame.tray.arm(9); })));
-            } else {
-                stepIndex = 10;
-                ToolMoveEffect();
-            }
-        });
+    treatment::StepEnd end;
+    end.sparkle = false;
+    end.praise = tool == 8;
+    end.anchor = treatment::AnchorReset::InReset;
+    end.advance = [this, tool] {
+        if (tool == 7) {
+            stepIndex = 7;
+            frame.tray.arm(8);
+        } else if (tool == 8) {
+            // The leg and the nails still to cut and clean move down.
+            stepIndex = 8;
+            legSprite->runAction(Sequence::create(
+                Spawn::create(
+                    MoveTo::create(0.3, Vec2{320, 278}), CallFunc::create([this] {
+                        for (int i = 1; i <= kNailCount; ++i)
+                            for (Sprite* layer : {polishLayers[i], nailTipLayers[i]})
+                                layer->runAction(MoveTo::create(0.3, layer->getPosition() - Vec2{0, 200}));
+                    })),
+                CallFunc::create([this] { frame.tray.arm(9); })));
+        } else {
+            stepIndex = 10;
+            ToolMoveEffect();
+        }
+    };
+    frame.session.endStep(end);
 }
 
 void PadicureView1::cutterMove() {
@@ -914,37 +839,38 @@ void PadicureView1::cutNail(int nail) {
     Sprite* tip = nailTipLayers[nail];
     glowHints.hide(nail);
     tip->setTag(kDoneTag);
+    // The cut runs by itself: nothing is held from here on (the lock covers it).
+    frame.session.letGo();
     frame.lockInput(kCutLock);
     treatment::ClipFlightParams clip;
     clip.frames = {"PadicureToolMove_9_1.png", "PadicureToolMove_9.png"};
     Sprite* cutter = frame.tray.tool(9);
+    const Vec2 home = frame.session.heldHome();
     treatment::clipFlight(
         cutter, kCutterPoints[nail], clip,
         [tip] {
             playSound("PlukerSound.mp3");
             tip->setPosition(tip->getPosition() + Vec2{0, 1});
         },
-        [this, tip, cutter] {
+        [this, tip, cutter, home] {
             stopAllSounds();
             treatment::sparkleAt(nailParticle, tip->getPosition());
-            treatment::dropOff(tip, {"", 300, 0.3}, [this, tip, cutter] {
+            treatment::dropOff(tip, {"", 300, 0.3}, [this, tip, cutter, home] {
                 tip->setOpacity(0);
                 frame.lockInput(kStepEndLock);
-                ++progressCount;
-                cutter->runAction(
-                    Sequence::create(treatment::returnMotion(ReturnMotion::ExponentialIn, heldHome),
-                                     CallFunc::create([this, cutter] {
-                                         cutter->setTexture(toolPicture(9));
-                                         cutter->setGlobalZOrder(0);
-                                         toolId = 0;
-                                     })));
+                frame.session.countDone();
+                cutter->runAction(Sequence::create(treatment::returnMotion(ReturnMotion::ExponentialIn, home),
+                                                   CallFunc::create([this, cutter] {
+                                                       cutter->setTexture(toolPicture(9));
+                                                       cutter->setGlobalZOrder(0);
+                                                   })));
             });
         },
         [this, cutter] {
             stepDone();
-            if (progressCount == kNailCount) {
+            if (frame.session.doneCount() == kNailCount) {
                 cutter->setOpacity(kIdleOpacity);
-                progressCount = 0;
+                frame.session.resetDone();
                 stepIndex = 9;
                 ToolMoveEffect();
             } else {

@@ -8,9 +8,10 @@
 // last page slides the tray away and ends the level.
 //
 // Runs on the treatment frame (treatment/TreatmentFrame.h) with the values of
-// frameParams(). The touch handlers take the list of touches and use the
-// last; input is locked while the background runs any action, while the wait
-// clock is up or while a quit popup is open.
+// frameParams(). The touches go through the held-tool protocol
+// (treatment/HeldTool.h) with this scene's tool table and step rules; input is
+// locked while the background runs any action, while the wait clock is up or
+// while a quit popup is open.
 #pragma once
 
 #include <string>
@@ -69,10 +70,12 @@ class PadicureView1 : public eng::Layer {
     // Read access for tests and tools.
     const treatment::TreatmentFrame& treatmentFrame() const { return frame; }
     int currentStep() const { return stepIndex; }
-    int heldTool() const { return toolId; }
-    int currentProgress() const { return progressCount; }
+    int heldTool() const { return frame.session.toolId(); }
+    // The bandage to place next, then the bandages taken off; in other steps
+    // the step's done cells, markers or nails.
+    int currentProgress() const { return stepIndex == 3 ? bandageCount : frame.session.doneCount(); }
     bool isClockOpen() const { return frame.clock.isOpen(); }
-    bool isMaskRendered() const { return maskRendered != 0; }
+    bool isMaskRendered() const { return frame.session.snapshotTaken(); }
     SettingPanel* panel() const { return settingPanel; }
     eng::Sprite* rubHandSprite() const { return rubHand; }
     eng::Sprite* bandage(int i) const { return i >= 1 && i <= kInjuryCount ? bandageSprites[i] : nullptr; }
@@ -81,11 +84,10 @@ class PadicureView1 : public eng::Layer {
     const treatment::GlowHints& glows() const { return glowHints; }
 
   private:
-    bool locked() const;
-    void pickRubHand();
-    void pickTool(int tool);
-    void moveHeld();
-    void releaseHeld();
+    // The tool table and step rules of the held-tool protocol.
+    void setUpTools();
+    void pickEffects(int tool);
+    void moveTool(int tool);
 
     bool tapOffBandage(int i);
     void soapMove();
@@ -112,8 +114,6 @@ class PadicureView1 : public eng::Layer {
     void cutNail(int nail);
 
     void stepDone();
-    void stepSparkle(eng::Vec2 point);
-    void resetTool(int tool, bool restoreAnchor);
     static std::string toolPicture(int tool);
     static std::string heldPicture(int tool);
     std::vector<eng::Sprite*> nailLayers(int step) const;
@@ -145,11 +145,8 @@ class PadicureView1 : public eng::Layer {
     eng::ParticleSystem* stepParticle = nullptr;
     eng::ParticleSystem* nailParticle = nullptr;
 
-    eng::Vec2 touchPoint;
-    eng::Vec2 heldHome;
     int clockKind = 0;
     int stepIndex = 0;
-    int toolId = 0;
-    int progressCount = 0;
-    int maskRendered = 0;
+    // The bandage to place next (1..3), then the bandages taken off.
+    int bandageCount = 0;
 };

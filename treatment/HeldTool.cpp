@@ -157,7 +157,7 @@ void HeldToolSession::release(int tool) {
     if (rules_.releasing) rules_.releasing(tool);
     frame_.level().showPanel();
     if (tools_[tool].releaseStopsSounds) stopAllSounds();
-    frame_.lockInput(rules_.releaseLock);
+    frame_.lockInput(tools_[tool].releaseLock.value_or(rules_.releaseLock));
     Sprite* s = sprite(tool);
     s->stopAllActions();
     held(tool)->stopAllActions();

@@ -118,6 +118,8 @@ struct ToolEntry {
     bool homeAtTouch = false;
     // A release stops every sound (a carried prop's release does not).
     bool releaseStopsSounds = true;
+    // This tool's release lock instead of the rules' one.
+    std::optional<double> releaseLock = std::nullopt;
 };
 
 // Tool numbers 1..count (index 0 unused).

@@ -90,4 +90,38 @@ bool MakeupPlayer::playToEnd() {
     return DecorationPlayer::playToEnd([this](int c) { return pick(c); });
 }
 
+NailPlayer::NailPlayer(testsupport::GameHarness& game, NailVIew* view)
+    : DecorationPlayer(game, view->decorationFrame()), view(view) {}
+
+bool NailPlayer::pick(int category) {
+    eng::Sprite* thumb = frame.thumb(category);
+    if (!thumb || !bot.waitForInput(5) || !bot.waitUntilStill(view->strip(), 3)) return false;
+    if (!testsupport::wellInView(view->strip(), thumb)) {
+        // The strip shows its first or its last thumbs; the other end's button is the active one.
+        eng::Sprite* button =
+            view->nextButton()->getOpacity() == NailVIew::kActive ? view->nextButton() : view->prevButton();
+        bot.tap(button);
+        if (!bot.waitForInput(3) || !bot.waitUntilStill(view->strip(), 3)) return false;
+        if (!testsupport::wellInView(view->strip(), thumb)) return false;
+    }
+    bot.tap(thumb);
+    return frame.currentCategory == category;
+}
+
+bool NailPlayer::tapNail(int nail) {
+    if (!bot.waitForInput(5)) return false;
+    bot.tap(view->nailLayer(NailVIew::kColour, nail));
+    if (!bot.waitForInput(3)) return false;
+    return view->marker(frame.currentCategory)->getTag() == decoration::kDoneTag;
+}
+
+bool NailPlayer::playToEnd() {
+    for (int c = 1; c <= NailVIew::kCategories; ++c) {
+        if (!pick(c) || !choose(itemFor(c))) return false;
+        if (c >= NailVIew::kColour && c <= NailVIew::kStones && !tapNail(c - 1)) return false;
+    }
+    const eng::Node* done = frame.doneNode();
+    return game.waitUntil([done] { return done->getTag() == decoration::kDoneTag; }, 3);
+}
+
 } // namespace makeovertest

@@ -6,6 +6,7 @@
 #include "makeover/DennerView.h"
 #include "makeover/DressupView.h"
 #include "makeover/MakeupView.h"
+#include "makeover/NailVIew.h"
 #include "tests/support/DecorationBot.h"
 #include "tests/support/GameHarness.h"
 
@@ -66,6 +67,22 @@ class MakeupPlayer : public DecorationPlayer {
     bool pick(int category);
     bool playToEnd();
     MakeupView* view;
+};
+
+class NailPlayer : public DecorationPlayer {
+  public:
+    NailPlayer(testsupport::GameHarness& game, NailVIew* view);
+    // Presses the strip button that brings the thumb into the strip's view
+    // (if it is not), then taps the thumb once input is open; whether its
+    // category became the current one.
+    bool pick(int category);
+    // Taps nail k (on its colour layer) once input is open and waits for the
+    // nail's action to end; whether the category's marker was set.
+    bool tapNail(int nail);
+    // Every category picked and an item chosen in each; in categories 2 to
+    // 5 nail (category - 1) tapped; then waits for the hand's done tag.
+    bool playToEnd();
+    NailVIew* view;
 };
 
 template <class Pick> bool DecorationPlayer::playToEnd(Pick pick) {

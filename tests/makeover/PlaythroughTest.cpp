@@ -1,4 +1,4 @@
-// The makeup, the dress-up and the dinner from the level map to the next level with real
+// The nail art, the makeup, the dress-up and the dinner from the level map to the next level with real
 // touches only, on the default frame and a landscape one: the map's play
 // button, every category picked and an item chosen in each, the panel's
 // level-end operations in order and once, the stars stopped 3 s later, a
@@ -8,10 +8,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
+#include "engine/clipping/ClippingNode.h"
 #include "engine/particle/ParticleSystem.h"
+#include "engine/scene/Sprite.h"
 #include "navigation/LevelScreen.h"
 #include "navigation/SettingPanel.h"
 #include "shell/Globals.h"
@@ -67,6 +70,7 @@ TEST_P(DecorationPlaythrough, FromTheMapToTheNextLevel) {
     std::optional<makeovertest::DressupPlayer> dressup;
     std::optional<makeovertest::DennerPlayer> denner;
     std::optional<makeovertest::MakeupPlayer> makeup;
+    std::optional<makeovertest::NailPlayer> nails;
     // Picks a category again and chooses another item in it (after the end).
     std::function<bool(int, int)> again;
     bool played = false;
@@ -77,6 +81,13 @@ TEST_P(DecorationPlaythrough, FromTheMapToTheNextLevel) {
         frame = &view->decorationFrame();
         played = dressup->playToEnd();
         again = [&](int category, int item) { return dressup->pick(category) && dressup->choose(item); };
+    } else if (c.level == 6) {
+        auto* view = gametest::runningLayer<NailVIew>(h);
+        ASSERT_NE(view, nullptr);
+        nails.emplace(h, view);
+        frame = &view->decorationFrame();
+        played = nails->playToEnd();
+        again = [&](int category, int item) { return nails->pick(category) && nails->choose(item); };
     } else if (c.level == 8) {
         auto* view = gametest::runningLayer<MakeupView>(h);
         ASSERT_NE(view, nullptr);
@@ -96,7 +107,33 @@ TEST_P(DecorationPlaythrough, FromTheMapToTheNextLevel) {
     const char* const layerPictures = c.level == 10  ? "DressupMainItem_%d_%d.png"
                                       : c.level == 8 ? "MakeupViewMainItem_%d_%d.png"
                                                      : "DennerViewMainItem_%d_%d.png";
-    for (int k = 1; k <= frame->params().categories; ++k) {
+    if (c.level == 6) {
+        // The hand: the chosen shape's mask, nail 1 painted, nail 2 glittered,
+        // nail 3 patterned, nail 4 with a stone, the three accessories.
+        auto* view = gametest::runningLayer<NailVIew>(h);
+        auto item = [](int k) { return makeovertest::DecorationPlayer::itemFor(k); };
+        for (int k = 1; k <= NailVIew::kCategories; ++k)
+            EXPECT_EQ(view->marker(k)->getTag(), decoration::kDoneTag) << k;
+        auto* stencil = dynamic_cast<eng::Sprite*>(view->mask()->getStencil());
+        ASSERT_NE(stencil, nullptr);
+        EXPECT_EQ(stencil->pictureName(), decoration::pictureName("NailViewWhiteNail_%d.png", item(1)));
+        const eng::Color3B paint = NailVIew::paletteColour(item(2));
+        const eng::Color3B painted = view->nailLayer(NailVIew::kColour, 1)->getColor();
+        EXPECT_EQ(std::tie(painted.r, painted.g, painted.b), std::tie(paint.r, paint.g, paint.b));
+        EXPECT_EQ(view->nailLayer(NailVIew::kGlitter, 2)->pictureName(),
+                  decoration::pictureName("NailViewGillter_%d.png", item(3)));
+        EXPECT_EQ(view->nailLayer(NailVIew::kPattern, 3)->pictureName(),
+                  decoration::pictureName("NailViewPattern_%d.png", item(4)));
+        EXPECT_EQ(view->nailLayer(NailVIew::kStones, 4)->pictureName(),
+                  decoration::pictureName("NaliViewStone_%d.png", item(5)));
+        EXPECT_EQ(view->accessory(NailVIew::kMehndi)->pictureName(),
+                  decoration::pictureName("NaliViewMahndi_%d.png", item(6)));
+        EXPECT_EQ(view->accessory(NailVIew::kRing)->pictureName(),
+                  decoration::pictureName("NaliViewRing_%d.png", item(7)));
+        EXPECT_EQ(view->accessory(NailVIew::kBracelet)->pictureName(),
+                  decoration::pictureName("NaliViewBraslate_%d.png", item(8)));
+    }
+    for (int k = 1; c.level != 6 && k <= frame->params().categories; ++k) {
         EXPECT_EQ(frame->categoryLayer(k)->getTag(), decoration::kDoneTag) << k;
         EXPECT_EQ(frame->categoryLayer(k)->pictureName(),
                   decoration::pictureName(layerPictures, k, makeovertest::DecorationPlayer::itemFor(k)))
@@ -120,8 +157,8 @@ TEST_P(DecorationPlaythrough, FromTheMapToTheNextLevel) {
         if ((e.kind == "store" && e.details == doneKey) ||
             (e.kind == "effect" && e.details.rfind("play Kids Cheering", 0) == 0))
             ends.push_back(e.kind);
-    EXPECT_EQ(ends, c.level != 10 ? (std::vector<std::string>{"effect", "store", "effect"})
-                                  : (std::vector<std::string>{"store", "effect"}));
+    EXPECT_EQ(ends, c.level == 8 || c.level == 11 ? (std::vector<std::string>{"effect", "store", "effect"})
+                                                  : (std::vector<std::string>{"store", "effect"}));
     const double ended = game.timeOf("store", doneKey, levelStart);
     ASSERT_TRUE(panel->winnerStars->isActive());
     ASSERT_TRUE(h.waitUntil([&] { return !panel->winnerStars->isActive(); }, 4));
@@ -131,14 +168,24 @@ TEST_P(DecorationPlaythrough, FromTheMapToTheNextLevel) {
     // Choices after the end still change the subject and end nothing again:
     // the doll's category 3 (whose first picture stays over the doll), the
     // makeup's first category (back on the bar's first page), the dinner's
-    // background (wiped in).
+    // background (wiped in), the nail art's ring (popped in).
     size_t mark = h.mark();
-    const int category = c.level == 10 ? 3 : c.level == 8 ? 1 : 9;
+    const int category = c.level == 10 ? 3 : c.level == 8 ? 1 : c.level == 6 ? NailVIew::kRing : 9;
     ASSERT_TRUE(again(category, 9));
     h.advance(1.5);
-    EXPECT_EQ(frame->categoryLayer(category)->pictureName(),
-              decoration::pictureName(layerPictures, category, 9));
-    EXPECT_EQ(h.count("effect", c.level == 11 ? "play particle 1.mp3" : "play sound_6.mp3", mark), 1u);
+    if (c.level == 6) {
+        EXPECT_EQ(gametest::runningLayer<NailVIew>(h)->accessory(category)->pictureName(),
+                  "NaliViewRing_9.png");
+    } else {
+        EXPECT_EQ(frame->categoryLayer(category)->pictureName(),
+                  decoration::pictureName(layerPictures, category, 9));
+    }
+    EXPECT_EQ(h.count("effect",
+                      c.level == 11  ? "play particle 1.mp3"
+                      : c.level == 6 ? "play RingSound.mp3"
+                                     : "play sound_6.mp3",
+                      mark),
+              1u);
     if (c.level == 8) {
         EXPECT_EQ(MakeupSelectedItem[category], 9);
     }
@@ -163,7 +210,8 @@ TEST_P(DecorationPlaythrough, FromTheMapToTheNextLevel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, DecorationPlaythrough,
-    ::testing::Values(Case{"MakeupPortrait", 8, {640, 1136}}, Case{"MakeupLandscape", 8, {2340, 1080}},
+    ::testing::Values(Case{"NailPortrait", 6, {640, 1136}}, Case{"NailLandscape", 6, {2340, 1080}},
+                      Case{"MakeupPortrait", 8, {640, 1136}}, Case{"MakeupLandscape", 8, {2340, 1080}},
                       Case{"DressupPortrait", 10, {640, 1136}}, Case{"DressupLandscape", 10, {2340, 1080}},
                       Case{"DennerPortrait", 11, {640, 1136}}, Case{"DennerLandscape", 11, {2340, 1080}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });

@@ -55,6 +55,8 @@ const std::map<int, LevelPlayer>& players() {
          })},
         {7, player<BackSpaView>(
                 [](GameHarness& g, BackSpaView* v) { return spatest::BackSpaPlayer(g, v).playTo(11); })},
+        {6, player<NailVIew>(
+                [](GameHarness& g, NailVIew* v) { return makeovertest::NailPlayer(g, v).playToEnd(); })},
         {8, player<MakeupView>(
                 [](GameHarness& g, MakeupView* v) { return makeovertest::MakeupPlayer(g, v).playToEnd(); })},
         {10, player<DressupView>([](GameHarness& g, DressupView* v) {

@@ -166,6 +166,10 @@ void Runner::queueUp(Vec2 world, int finger) {
     queueTouch(TouchPhase::Ended, world, finger);
 }
 
+void Runner::queueCancel(Vec2 world, int finger) {
+    queueTouch(TouchPhase::Cancelled, world, finger);
+}
+
 void Runner::queueTap(Vec2 world, int finger) {
     queueDown(world, finger);
     upsAfterFrame_.push_back({world, finger});

@@ -127,6 +127,8 @@ class Runner {
     void queueDown(Vec2 world, int finger = kTouchId);
     void queueMove(Vec2 world, int finger = kTouchId);
     void queueUp(Vec2 world, int finger = kTouchId);
+    // The system takes the touch away (a call, a gesture): it ends cancelled.
+    void queueCancel(Vec2 world, int finger = kTouchId);
     void queueTap(Vec2 world, int finger = kTouchId);
     // A key press and its release, both delivered with the next frame.
     void key(KeyCode code = KeyCode::Back);

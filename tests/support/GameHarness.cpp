@@ -55,6 +55,12 @@ void GameHarness::down(eng::Vec2 p, int finger) {
     runner_->advanceFrames(1);
 }
 
+void GameHarness::cancel(eng::Vec2 p, int finger) {
+    record("cancel", p, finger);
+    runner_->queueCancel(p, finger);
+    runner_->advanceFrames(1);
+}
+
 void GameHarness::move(eng::Vec2 p, int finger) {
     record("move", p, finger);
     runner_->queueMove(p, finger);

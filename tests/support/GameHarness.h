@@ -64,6 +64,8 @@ class GameHarness {
     void down(eng::Vec2 p, int finger = 0);
     void move(eng::Vec2 p, int finger = 0);
     void up(eng::Vec2 p, int finger = 0);
+    // The touch taken away by the system: it ends cancelled, then one frame.
+    void cancel(eng::Vec2 p, int finger = 0);
     // Down, one frame, up at the same point, one frame.
     void tap(eng::Vec2 p, int finger = 0);
     // Down at `from`, one frame; `moves` moves along the straight line to

@@ -7,6 +7,7 @@
 #include "tests/footcare/ManicurePlayer.h"
 #include "tests/footcare/PadicurePlayer.h"
 #include "tests/makeover/MakeoverPlayers.h"
+#include "tests/makeover/ShoppingPlayer.h"
 #include "tests/shell/GameTestKit.h"
 #include "tests/spa/BackSpaPlayer.h"
 #include "tests/spa/BathPlayer.h"
@@ -59,6 +60,9 @@ const std::map<int, LevelPlayer>& players() {
                 [](GameHarness& g, NailVIew* v) { return makeovertest::NailPlayer(g, v).playToEnd(); })},
         {8, player<MakeupView>(
                 [](GameHarness& g, MakeupView* v) { return makeovertest::MakeupPlayer(g, v).playToEnd(); })},
+        {9, player<ShoppingView>([](GameHarness& g, ShoppingView* v) {
+             return makeovertest::ShoppingPlayer(g, v).playToEnd();
+         })},
         {10, player<DressupView>([](GameHarness& g, DressupView* v) {
              return makeovertest::DressupPlayer(g, v).playToEnd();
          })},

@@ -20,6 +20,7 @@
 #include "spa/HairSpaView.h"
 #include "spa/SpaView.h"
 #include "tests/app/ProgramRun.h"
+#include "tests/footcare/ManicurePlayer.h"
 #include "tests/shell/GameTestKit.h"
 #include "tests/spa/BackSpaPlayer.h"
 #include "tests/spa/BathPlayer.h"
@@ -81,6 +82,13 @@ SettingPanel* playBackSpa(testsupport::GameHarness& h) {
     if (!view) return nullptr;
     spatest::BackSpaPlayer player(h, view);
     return player.playTo(11) ? view->panel() : nullptr;
+}
+
+SettingPanel* playManicure(testsupport::GameHarness& h) {
+    ManicureView* view = footcaretest::openManicureFromTitle(h);
+    if (!view) return nullptr;
+    footcaretest::ManicurePlayer player(h, view);
+    return player.playTo(ManicureView::kLastStep) ? view->panel() : nullptr;
 }
 
 // The program's trace lines only: whatever else the Java side prints is not
@@ -179,6 +187,19 @@ TEST(ScriptedPlay, TheProgramReplaysAPlayedBackSpaFrameForFrame) {
                    R"(^\S+ effect play drop1\.mp3 )", R"(^\S+ store set IsViewDone_7 true$)",
                    R"(^\S+ effect play Kids Cheering Sound Effect\.mp3 )", R"(^\S+ scene LodingScreen$)",
                    R"(^\S+ scene MakeupView$)"});
+}
+
+TEST(ScriptedPlay, TheProgramReplaysAPlayedManicureFrameForFrame) {
+    PlayedRun played;
+    playInProcess(played, playManicure, "NailVIew");
+    if (HasFatalFailure()) return;
+    replayMatches(played, "manicure",
+                  {R"(^\S+ scene ManicureView$)", R"(^\S+ effect play spa_spray\.mp3 loop=1 )",
+                   R"(^\S+ effect play Shower\.mp3 loop=1 )", R"(^\S+ effect play clock timer\.mp3 loop=1 )",
+                   R"(^\S+ effect play ZipCloseSound\.mp3 )", R"(^\S+ effect play PlukerSound\.mp3 )",
+                   R"(^\S+ store set IsViewDone_5 true$)",
+                   R"(^\S+ effect play Kids Cheering Sound Effect\.mp3 )", R"(^\S+ scene LodingScreen$)",
+                   R"(^\S+ scene NailVIew$)"});
 }
 
 } // namespace

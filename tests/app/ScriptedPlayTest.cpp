@@ -1,8 +1,7 @@
-// The face spa, the bath and the back spa through the headless program. A bot plays a level in
-// process, from the title to the next level, with real touches; every touch
-// it gives is written out as a script, and the program, run on that script
-// with --trace, must go the same way: the same trace, line for line, up to
-// the same frame.
+// The face spa, the bath, the hair spa, the back spa, the manicure and the shopping through the headless
+// program. A bot plays a level in process, from the title to the next level, with real touches; every touch
+// it gives is written out as a script, and the program, run on that script with --trace, must go the same
+// way: the same trace, line for line, up to the same frame.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include "spa/SpaView.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/footcare/ManicurePlayer.h"
+#include "tests/makeover/ShoppingPlayer.h"
 #include "tests/shell/GameTestKit.h"
 #include "tests/spa/BackSpaPlayer.h"
 #include "tests/spa/BathPlayer.h"
@@ -89,6 +89,14 @@ SettingPanel* playManicure(testsupport::GameHarness& h) {
     if (!view) return nullptr;
     footcaretest::ManicurePlayer player(h, view);
     return player.playTo(ManicureView::kLastStep) ? view->panel() : nullptr;
+}
+
+SettingPanel* playShopping(testsupport::GameHarness& h) {
+    if (!spatest::openLevelFromTitle(h, 9, "ShoppingView")) return nullptr;
+    auto* view = gametest::runningLayer<ShoppingView>(h);
+    if (!view) return nullptr;
+    makeovertest::ShoppingPlayer player(h, view);
+    return player.playToEnd() ? view->levelFrame().panel() : nullptr;
 }
 
 // The program's trace lines only: whatever else the Java side prints is not
@@ -200,6 +208,18 @@ TEST(ScriptedPlay, TheProgramReplaysAPlayedManicureFrameForFrame) {
                    R"(^\S+ store set IsViewDone_5 true$)",
                    R"(^\S+ effect play Kids Cheering Sound Effect\.mp3 )", R"(^\S+ scene LodingScreen$)",
                    R"(^\S+ scene NailVIew$)"});
+}
+
+TEST(ScriptedPlay, TheProgramReplaysAPlayedShoppingFrameForFrame) {
+    PlayedRun played;
+    playInProcess(played, playShopping, "DressupView");
+    if (HasFatalFailure()) return;
+    replayMatches(played, "shopping",
+                  {R"(^\S+ scene ShoppingView$)", R"(^\S+ effect play Sparkle68\.mp3 )",
+                   R"(^\S+ effect play Kids Cheering Sound Effect\.mp3 )",
+                   R"(^\S+ effect play pop up Window close\.mp3 )", R"(^\S+ effect play Tap\.mp3 )",
+                   R"(^\S+ store set IsViewDone_9 true$)", R"(^\S+ scene LodingScreen$)",
+                   R"(^\S+ scene DressupView$)"});
 }
 
 } // namespace

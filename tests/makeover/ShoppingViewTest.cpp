@@ -281,6 +281,54 @@ TEST(ShoppingDrops, ReleaseSecondFingerAndCancel) {
     EXPECT_TRUE(v->shelf()->isTouchEnabled());
 }
 
+TEST(ShoppingDrops, TheDropSquareReachesRightAndUpFromTheFinger) {
+    // The square of 50 at the finger lies to its right and above it: a
+    // finger left of or below the arrow drops, one right of or above it not.
+    struct Case {
+        const char* name;
+        float dx, dy; // from the arrow box's corner named by the case
+        bool drops;
+    };
+    const Case cases[] = {{"left of it", -40, 0, true},
+                          {"below it", 0, -40, true},
+                          {"right of it", 8, 0, false},
+                          {"above it", 0, 8, false}};
+    Shop s;
+    ShoppingView* v = s.view;
+    const int id = s.unlisted();
+    ASSERT_TRUE(s.player.bringIntoView(id));
+    for (const Case& c : cases) {
+        ASSERT_TRUE(s.player.bot.waitForInput(3)) << c.name;
+        const Vec2 from = s.worldOf(v->shelfProduct(id));
+        s.h().down(from);
+        ASSERT_EQ(v->held(), id) << c.name;
+        const eng::Rect box = v->arrow()->getBoundingBox();
+        const bool rightOrAbove = c.dx > 0 || c.dy > 0;
+        const Vec2 corner =
+            rightOrAbove ? Vec2{c.dx > 0 ? box.maxX() : box.midX(), c.dy > 0 ? box.maxY() : box.midY()}
+                         : Vec2{c.dx < 0 ? box.minX() : box.midX(), c.dy < 0 ? box.minY() : box.midY()};
+        s.h().move(s.player.world(corner + Vec2{c.dx, c.dy}));
+        EXPECT_EQ(!v->arrow()->isVisible(), c.drops) << c.name;
+        s.h().up(s.player.world(corner + Vec2{c.dx, c.dy}));
+        ASSERT_TRUE(s.h().waitUntil([&] { return v->held() == 0; }, 3)) << c.name;
+    }
+}
+
+TEST(ShoppingDrops, ATouchOnTheListPanelPicksNothingAndHoldsTheShelf) {
+    Shop s;
+    ShoppingView* v = s.view;
+    s.at(2.5);
+    const Vec2 onPanel = s.player.world({320, 75});
+    s.h().down(onPanel);
+    EXPECT_EQ(v->held(), 0);
+    EXPECT_FALSE(v->shelf()->isTouchEnabled());
+    s.h().move(onPanel + Vec2{-100, 0});
+    EXPECT_FALSE(v->shelf()->isTouchEnabled());
+    s.h().up(onPanel + Vec2{-100, 0});
+    EXPECT_TRUE(v->shelf()->isTouchEnabled());
+    EXPECT_EQ(v->held(), 0);
+}
+
 TEST(ShoppingCheckout, PopupNotesSparkleAndLevelEnd) {
     Shop s;
     ShoppingView* v = s.view;

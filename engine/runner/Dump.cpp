@@ -5,6 +5,7 @@
 
 #include "engine/base/Trace.h"
 #include "engine/scene/Node.h"
+#include "engine/scene/Sprite.h"
 
 namespace eng {
 
@@ -44,6 +45,11 @@ std::string dumpLine(const Node& node) {
     line += " id=" + std::to_string(node.dumpId());
     line += " anchor=" + pair(anchor.x, anchor.y);
     line += " world=" + pair(world.x, world.y);
+    // A sprite's tint, so that a painted picture can be told from outside.
+    if (dynamic_cast<const Sprite*>(&node)) {
+        const Color3B c = node.getColor();
+        line += " color=" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+    }
     return line;
 }
 

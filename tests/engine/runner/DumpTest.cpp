@@ -79,6 +79,7 @@ TEST_F(DumpTest, FixedTreeGivesExactLinesInDrawOrder) {
     auto* hero = eng::Sprite::create("hero.png"); // no file: a 64 x 64 stand-in
     hero->setPosition(100, 200);
     hero->setScale(2);
+    hero->setColor({252, 10, 125});
     layer->addChild(hero);
     auto* label = eng::Node::create();
     label->setName("two words");
@@ -99,7 +100,7 @@ TEST_F(DumpTest, FixedTreeGivesExactLinesInDrawOrder) {
     layer->addChild(hidden, 2);
 
     // The fields after EXTRA: the node's number (in the order made), its anchor point and where that
-    // point lies in the world.
+    // point lies in the world; on a sprite, its tint last.
     const std::vector<std::string> expected = {
         "Scene name=- pos=0,0 size=640,1136 scale=1,1 rot=0 opacity=255 visible=1 tag=-1 z=0 gz=0 actions=0 "
         "box=0,0,640,1136 id=1 anchor=0.5,0.5 world=320,568",
@@ -110,7 +111,7 @@ TEST_F(DumpTest, FixedTreeGivesExactLinesInDrawOrder) {
         "actions=0 box=13.14,22.5,0,0 id=7 anchor=0,0 world=13.14,22.5",
         "    Sprite name=hero.png pos=100,200 size=64,64 scale=2,2 rot=0 opacity=255 visible=1 tag=-1 z=0 "
         "gz=0 "
-        "actions=0 box=46,156,128,128 id=5 anchor=0.5,0.5 world=110,220",
+        "actions=0 box=46,156,128,128 id=5 anchor=0.5,0.5 world=110,220 color=252,10,125",
         "      Node name=\"two words\" pos=50,50 size=10,20 scale=1,1 rot=90 opacity=128 visible=1 tag=7 z=0 "
         "gz=1.5 actions=0 box=126,246,40,20 id=6 anchor=0.5,0.5 world=146,256",
         "    Node name=\"say \\\"hi\\\"\\x0A\" pos=0,0 size=0,0 scale=1,1 rot=0 opacity=255 visible=0 tag=-1 "

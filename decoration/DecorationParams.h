@@ -60,6 +60,18 @@ struct RowLayout {
     eng::Vec2 position{0, 12.5f};
 };
 
+// The thumb strip of the bottom panel (nail art, dinner): thumbs in a row
+// from x 60 with 20 between, 5 under the panel's middle, in a view 25
+// narrower than the panel and centred in it.
+inline RowLayout bottomPanelStrip() {
+    return {.horizontal = true,
+            .first = 60,
+            .gap = 20,
+            .acrossShift = -5,
+            .viewInset = {25, 0},
+            .position = {12.5f, 0}};
+}
+
 struct DecorationParams {
     // C, and N per category (index 1..C; index 0 unused).
     int categories = 0;

@@ -82,12 +82,7 @@ decoration::DecorationParams DennerView::frameParams() {
 }
 
 decoration::RowLayout DennerView::stripLayout() {
-    return {.horizontal = true,
-            .first = 60,
-            .gap = 20,
-            .acrossShift = -5,
-            .viewInset = {25, 0},
-            .position = {12.5f, 0}};
+    return decoration::bottomPanelStrip();
 }
 
 decoration::RowLayout DennerView::listLayout() {

@@ -78,12 +78,7 @@ decoration::DecorationParams NailVIew::frameParams() {
 }
 
 decoration::RowLayout NailVIew::stripLayout() {
-    return {.horizontal = true,
-            .first = 60,
-            .gap = 20,
-            .acrossShift = -5,
-            .viewInset = {25, 0},
-            .position = {12.5f, 0}};
+    return decoration::bottomPanelStrip();
 }
 
 decoration::RowLayout NailVIew::listLayout() {

@@ -213,20 +213,7 @@ int runHeadless(const ProgramOptions& options, const std::string& gameAssets,
         return 2;
     }
     std::vector<ScriptEvent> events;
-    if (!options.script.empty()) {
-        std::ifstream file(options.script, std::ios::binary);
-        ScriptParse parsed;
-        if (file) parsed = readScript(file);
-        if (!file.is_open() || (parsed.error && parsed.error->unreadable)) {
-            err << "vestrimo: cannot read script " << quoteForMessage(options.script) << '\n';
-            return 2;
-        }
-        if (!parsed.ok()) {
-            err << parsed.error->text() << '\n';
-            return 2;
-        }
-        events = std::move(parsed.events);
-    }
+    if (!loadScript(options.script, events, err)) return 2;
 
     TemporaryFolder temporary; // outlives the runner and its store
     RunnerOptions runnerOptions;
@@ -269,35 +256,7 @@ int runHeadless(const ProgramOptions& options, const std::string& gameAssets,
             out << line << '\n';
         out.flush();
     };
-    for (const ScriptEvent& e : events) {
-        switch (e.verb) {
-        case ScriptVerb::Tap:
-            r.at(e.time, [&r, p = e.point, f = e.finger] { r.queueTap(p, f); });
-            break;
-        case ScriptVerb::Down:
-            r.at(e.time, [&r, p = e.point, f = e.finger] { r.queueDown(p, f); });
-            break;
-        case ScriptVerb::Move:
-            r.at(e.time, [&r, p = e.point, f = e.finger] { r.queueMove(p, f); });
-            break;
-        case ScriptVerb::Up:
-            r.at(e.time, [&r, p = e.point, f = e.finger] { r.queueUp(p, f); });
-            break;
-        case ScriptVerb::Key:
-            r.at(e.time, [&r, k = e.key] { r.key(k); });
-            break;
-        case ScriptVerb::Background:
-            r.at(e.time, [&r] { r.background(); });
-            break;
-        case ScriptVerb::Foreground:
-            r.at(e.time, [&r] { r.foreground(); });
-            break;
-        case ScriptVerb::Dump:
-            r.at(
-                e.time, [printDump, names = e.names] { printDump(names); }, Runner::When::AfterFrame);
-            break;
-        }
-    }
+    scheduleScript(r, events, printDump);
     for (double t : options.dumpAt)
         r.at(
             t, [printDump] { printDump({}); }, Runner::When::AfterFrame);
@@ -332,6 +291,57 @@ int runHeadless(const ProgramOptions& options, const std::string& gameAssets,
         err << "vestrimo: " << r.pendingCallbacks() << " scripted event(s) after " << formatNumber(seconds)
             << " s were not played\n";
     return screenshotsResult(drawing.get(), err);
+}
+
+bool loadScript(const std::string& path, std::vector<ScriptEvent>& events, std::ostream& err) {
+    events.clear();
+    if (path.empty()) return true;
+    std::ifstream file(path, std::ios::binary);
+    ScriptParse parsed;
+    if (file) parsed = readScript(file);
+    if (!file.is_open() || (parsed.error && parsed.error->unreadable)) {
+        err << "vestrimo: cannot read script " << quoteForMessage(path) << '\n';
+        return false;
+    }
+    if (!parsed.ok()) {
+        err << parsed.error->text() << '\n';
+        return false;
+    }
+    events = std::move(parsed.events);
+    return true;
+}
+
+void scheduleScript(Runner& r, const std::vector<ScriptEvent>& events,
+                    const std::function<void(const std::vector<std::string>&)>& printDump) {
+    for (const ScriptEvent& e : events) {
+        switch (e.verb) {
+        case ScriptVerb::Tap:
+            r.at(e.time, [&r, p = e.point, f = e.finger] { r.queueTap(p, f); });
+            break;
+        case ScriptVerb::Down:
+            r.at(e.time, [&r, p = e.point, f = e.finger] { r.queueDown(p, f); });
+            break;
+        case ScriptVerb::Move:
+            r.at(e.time, [&r, p = e.point, f = e.finger] { r.queueMove(p, f); });
+            break;
+        case ScriptVerb::Up:
+            r.at(e.time, [&r, p = e.point, f = e.finger] { r.queueUp(p, f); });
+            break;
+        case ScriptVerb::Key:
+            r.at(e.time, [&r, k = e.key] { r.key(k); });
+            break;
+        case ScriptVerb::Background:
+            r.at(e.time, [&r] { r.background(); });
+            break;
+        case ScriptVerb::Foreground:
+            r.at(e.time, [&r] { r.foreground(); });
+            break;
+        case ScriptVerb::Dump:
+            r.at(
+                e.time, [printDump, names = e.names] { printDump(names); }, Runner::When::AfterFrame);
+            break;
+        }
+    }
 }
 
 void registerWindowMain(WindowMain main) {

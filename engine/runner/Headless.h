@@ -38,6 +38,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -46,6 +47,7 @@
 
 #include "engine/base/Geometry.h"
 #include "engine/runner/Runner.h"
+#include "engine/runner/Script.h"
 
 namespace eng {
 
@@ -93,6 +95,15 @@ std::string gameAssetsDir();
 // trace lines, dumps and control answers go to `out`, messages to `err`.
 int runHeadless(const ProgramOptions& options, const std::string& gameAssets,
                 const ApplicationFactory& factory, std::istream& in, std::ostream& out, std::ostream& err);
+
+// Reads the script at `path` (nothing when empty) into `events`; false, with
+// the message written to `err`, when it cannot be read or parsed.
+bool loadScript(const std::string& path, std::vector<ScriptEvent>& events, std::ostream& err);
+// Hands every event to the runner's timed callbacks, so that each is queued
+// before the frame of its time; a `dump` event calls printDump with its names
+// after that frame. The headless run and the window play scripts this way.
+void scheduleScript(Runner& runner, const std::vector<ScriptEvent>& events,
+                    const std::function<void(const std::vector<std::string>&)>& printDump);
 
 // The window build. A desktop backend fills this in from a static
 // initialiser; the program links such a backend whole (see app/CMakeLists.txt)

@@ -176,6 +176,14 @@ int runWindowed(const RunnerOptions& baseOptions, const ApplicationFactory& fact
         GlRenderer* renderer = made.get();
         director->setRenderer(std::move(made));
 
+        const bool scripted = !window.script.empty();
+        if (scripted)
+            scheduleScript(*runner, window.script, [&out, &runner](const std::vector<std::string>& names) {
+                for (const std::string& line : runner->dump(names))
+                    out << line << '\n';
+                out.flush();
+            });
+
         std::vector<ScreenshotRequest> shots = window.screenshots;
         std::stable_sort(shots.begin(), shots.end(), [](auto& a, auto& b) { return a.time < b.time; });
         std::vector<double> dumps = window.dumpAt;
@@ -276,7 +284,10 @@ int runWindowed(const RunnerOptions& baseOptions, const ApplicationFactory& fact
             double interval = director->getAnimationInterval();
             if (!(interval > 0) || !std::isfinite(interval)) interval = 1.0 / 60;
             touches.flush();
-            director->mainLoop(interval);
+            if (scripted)
+                runner->advanceFrames(1);
+            else
+                director->mainLoop(interval);
             pumpAudio();
             double t = director->totalTime();
             for (; nextShot < shots.size() && shots[nextShot].time <= t + kTimeSlack; ++nextShot)
@@ -320,10 +331,12 @@ std::optional<std::string> noDisplay() {
 
 int windowProgramMain(const ProgramOptions& options, const std::string& gameAssets,
                       const ApplicationFactory& factory) {
-    if (!options.script.empty() || options.control) {
-        std::cerr << "vestrimo: --script and --control work with --headless only\n";
+    if (options.control) {
+        std::cerr << "vestrimo: --control works with --headless only\n";
         return 2;
     }
+    WindowOptions window;
+    if (!loadScript(options.script, window.script, std::cerr)) return 2;
     if (auto e = checkStorePath(options.store)) {
         std::cerr << "vestrimo: " << *e << '\n';
         return 2;
@@ -340,7 +353,6 @@ int windowProgramMain(const ProgramOptions& options, const std::string& gameAsse
     for (const std::string& root : options.assets)
         runner.assetRoots.push_back(root);
     if (options.trace) runner.trace = [](const TraceEvent& e) { std::cout << e.line() << '\n'; };
-    WindowOptions window;
     window.screenshots = options.screenshots;
     window.dumpAt = options.dumpAt;
     window.seconds = options.seconds;

@@ -42,6 +42,10 @@ struct WindowOptions {
     std::optional<double> seconds;
     // Keeps the window off screen (tests); everything else is the same.
     bool hidden = false;
+    // Timed input played as in a headless run: with a script every frame is
+    // one of the runner's frames (k/60 s), so the window plays it frame for
+    // frame as the headless program does, at the pace of the real clock.
+    std::vector<ScriptEvent> script;
 };
 
 // Opens the window, launches the application and runs until the window is

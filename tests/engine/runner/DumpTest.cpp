@@ -161,7 +161,9 @@ TEST_F(DumpTest, NamesPickNodesByDumpNameOwnNameOrPicture) {
         EXPECT_EQ(eng::dumpTree(scene.get(), c.names), c.lines) << testing::PrintToString(c.names);
         for (size_t i = 0; i < whole.size(); ++i) {
             bool listed = std::find(c.lines.begin(), c.lines.end(), whole[i]) != c.lines.end();
-            if (!c.names.empty()) EXPECT_EQ(eng::dumpMatches(*nodeAt(scene.get(), i), c.names), listed);
+            if (!c.names.empty()) {
+                EXPECT_EQ(eng::dumpMatches(*nodeAt(scene.get(), i), c.names), listed);
+            }
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -420,3 +421,92 @@ TEST(WindowLoop, MovesWithinAFrameArriveAsOneAtTheLastPoint) {
 }
 
 } // namespace
+
+namespace {
+
+// Writes every touch it gets, with its finger and the director's time, as a
+// trace line; nothing else.
+class ScriptProbeApp : public Application {
+  public:
+    bool applicationDidFinishLaunching() override {
+        Director* d = Director::getInstance();
+        d->getOpenGLView()->setDesignResolutionSize(640, 1136, ResolutionPolicy::FixedWidth);
+        Scene* scene = Scene::create();
+        Layer* layer = Layer::create();
+        scene->addChild(layer);
+        auto* touches = EventListenerTouchAllAtOnce::create();
+        auto log = [](const char* phase) {
+            return [phase](const std::vector<Touch*>& all, Event*) {
+                for (Touch* t : all) {
+                    Vec2 p = t->getLocation();
+                    Trace::emit("probe", std::string(phase) + " " + std::to_string(t->getId()) + " " +
+                                             std::to_string(static_cast<int>(std::lround(p.x))) + " " +
+                                             std::to_string(static_cast<int>(std::lround(p.y))));
+                }
+            };
+        };
+        touches->onTouchesBegan = log("began");
+        touches->onTouchesMoved = log("moved");
+        touches->onTouchesEnded = log("ended");
+        d->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touches, layer);
+        d->runWithScene(scene);
+        return true;
+    }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+const char* kProbeScript = "0.1 tap 320 568\n"
+                           "0.2 down 100 200\n"
+                           "0.25 move 120 220\n"
+                           "0.25 down 500 900 1\n"
+                           "0.3 up 120 220\n"
+                           "0.35 up 500 900 1\n";
+
+std::vector<std::string> probeLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& l : lines)
+        if (l.find(" probe ") != std::string::npos) out.push_back(l);
+    return out;
+}
+
+} // namespace
+
+// A script played in the window reaches the game in the same frames, at the
+// same points and with the same fingers as in a headless run of it.
+TEST(WindowLoop, AScriptPlaysFrameForFrameAsInAHeadlessRun) {
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "no display for a window";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ScriptParse parsed = parseScript(kProbeScript);
+    ASSERT_TRUE(parsed.ok());
+    auto factory = [] { return std::unique_ptr<Application>(new ScriptProbeApp()); };
+
+    std::vector<std::string> headless;
+    {
+        RunnerOptions options;
+        options.frame = {480, 800};
+        options.trace = [&headless](const TraceEvent& e) { headless.push_back(e.line()); };
+        Runner runner(std::move(options), factory);
+        ASSERT_TRUE(runner.launched());
+        scheduleScript(runner, parsed.events, [](const std::vector<std::string>&) {});
+        runner.advanceSeconds(0.5);
+    }
+    headless = probeLines(headless);
+    ASSERT_EQ(headless.size(), 7u);
+
+    std::vector<std::string> windowed;
+    RunnerOptions options;
+    options.frame = {480, 800};
+    options.trace = [&windowed](const TraceEvent& e) { windowed.push_back(e.line()); };
+    WindowOptions window;
+    window.hidden = true;
+    window.seconds = 0.5;
+    window.script = parsed.events;
+    int code = runWindowed(options, factory, window);
+    if (code == 1 && windowed.empty()) {
+        if (testDisplayPromised()) FAIL() << "no GL window could be opened on the test display";
+        GTEST_SKIP() << "no GL window could be opened";
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(probeLines(windowed), headless);
+}

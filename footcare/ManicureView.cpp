@@ -451,19 +451,11 @@ void ManicureView::sprayEnd() {
 }
 
 void ManicureView::showerMove() {
-    const Rect collider = frame.colliderBox();
-    if (treatment::fadeRule(dirtLayer, treatment::boxOf(dirtLayer), collider, 5, 21) ==
-        treatment::FadeResult::Finished) {
-        dirtLayer->setOpacity(0);
-        dirtLayer->setTag(kDoneTag);
-    }
-    treatment::showerRule(frame.cells.foamCells(), frame.cells.dropCells(), collider, 5, 5, [this](int) {
-        const int done = frame.session.countDone();
-        // The first rinsed cell takes the rest of the dirt with it.
-        dirtLayer->setOpacity(0);
-        dirtLayer->setTag(kDoneTag);
-        if (done == kCellThreshold) showerEnd();
-    });
+    // The first rinsed cell takes the rest of the dirt with it.
+    treatment::showerWash(dirtLayer, frame.cells.foamCells(), frame.cells.dropCells(), frame.colliderBox(),
+                          [this](int) {
+                              if (frame.session.countDone() == kCellThreshold) showerEnd();
+                          });
 }
 
 void ManicureView::showerEnd() {

@@ -335,19 +335,9 @@ void PadicureFrentView::soapEnd() {
 }
 
 void PadicureFrentView::rinseMove() {
-    const Rect collider = frame.colliderBox();
-    auto clearDirt = [this] {
-        soapDirtLayer->setOpacity(0);
-        soapDirtLayer->setTag(kDoneTag);
-    };
-    if (treatment::fadeRule(soapDirtLayer, treatment::boxOf(soapDirtLayer), collider, 5, 21) ==
-        treatment::FadeResult::Finished)
-        clearDirt();
-    treatment::showerRule(frame.cells.foamCells(), frame.cells.dropCells(), collider, 5, 5,
-                          [this, clearDirt](int) {
-                              const int rinsed = frame.session.countDone();
-                              clearDirt();
-                              if (rinsed == kWashThreshold) rinseEnd();
+    treatment::showerWash(soapDirtLayer, frame.cells.foamCells(), frame.cells.dropCells(),
+                          frame.colliderBox(), [this](int) {
+                              if (frame.session.countDone() == kWashThreshold) rinseEnd();
                           });
 }
 

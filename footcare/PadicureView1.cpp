@@ -567,19 +567,9 @@ void PadicureView1::soapEnd() {
 }
 
 void PadicureView1::rinseMove() {
-    const Rect collider = frame.colliderBox();
-    auto clearDirt = [this] {
-        dirtLayer->setOpacity(0);
-        dirtLayer->setTag(kDoneTag);
-    };
-    if (treatment::fadeRule(dirtLayer, treatment::boxOf(dirtLayer), collider, 5, 21) ==
-        treatment::FadeResult::Finished)
-        clearDirt();
-    treatment::showerRule(frame.cells.foamCells(), frame.cells.dropCells(), collider, 5, 5,
-                          [this, clearDirt](int) {
-                              const int rinsed = frame.session.countDone();
-                              clearDirt();
-                              if (rinsed == kRinseThreshold) rinseEnd();
+    treatment::showerWash(dirtLayer, frame.cells.foamCells(), frame.cells.dropCells(), frame.colliderBox(),
+                          [this](int) {
+                              if (frame.session.countDone() == kRinseThreshold) rinseEnd();
                           });
 }
 

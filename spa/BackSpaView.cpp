@@ -604,35 +604,29 @@ void BackSpaView::soapMove() {
 }
 
 void BackSpaView::showerMove() {
-    const Rect collider = frame.colliderBox();
-    if (treatment::fadeRule(soapDirtSprite, treatment::boxOf(soapDirtSprite), collider, 5, 21) ==
-        treatment::FadeResult::Finished) {
-        soapDirtSprite->setOpacity(0);
-        soapDirtSprite->setTag(kDoneTag);
-    }
-    treatment::showerRule(frame.cells.foamCells(), frame.cells.dropCells(), collider, 5, 5, [this](int) {
-        soapDirtSprite->setOpacity(0);
-        soapDirtSprite->setTag(kDoneTag);
-        if (session.countDone() < kRubThreshold) return;
-        treatment::StepEnd end = stepEnd(
-            [this] {
-                frame.cells.finishRinse();
-                frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
-                // Stopped before its return starts, so that the return runs whole.
-                toolSprites[2]->stopAllActions();
-                frame.cells.setFoamPresent(false);
-            },
-            [this] {
-                phase = 2;
-                armTool(3);
-            });
-        end.anchor = treatment::AnchorReset::InReset;
-        end.reset = [this] {
-            showerStreamSprite->stopAllActions();
-            showerStreamSprite->setVisible(false);
-        };
-        session.endStep(end);
-    });
+    treatment::showerWash(soapDirtSprite, frame.cells.foamCells(), frame.cells.dropCells(),
+                          frame.colliderBox(), [this](int) {
+                              if (session.countDone() < kRubThreshold) return;
+                              treatment::StepEnd end = stepEnd(
+                                  [this] {
+                                      frame.cells.finishRinse();
+                                      frame.cells.scheduleDropRun(this, frame.params().dropRun,
+                                                                  [this] { ShowerDropAnimation(); });
+                                      // Stopped before its return starts, so that the return runs whole.
+                                      toolSprites[2]->stopAllActions();
+                                      frame.cells.setFoamPresent(false);
+                                  },
+                                  [this] {
+                                      phase = 2;
+                                      armTool(3);
+                                  });
+                              end.anchor = treatment::AnchorReset::InReset;
+                              end.reset = [this] {
+                                  showerStreamSprite->stopAllActions();
+                                  showerStreamSprite->setVisible(false);
+                              };
+                              session.endStep(end);
+                          });
 }
 
 void BackSpaView::towelMove() {

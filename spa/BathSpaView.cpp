@@ -889,17 +889,10 @@ void BathSpaView::soapEnd() {
 }
 
 void BathSpaView::showerMove() {
-    const Rect collider = frame.colliderBox();
-    if (treatment::fadeRule(soapDirtSprite, treatment::boxOf(soapDirtSprite), collider, 5, 21) ==
-        treatment::FadeResult::Finished) {
-        soapDirtSprite->setOpacity(0);
-        soapDirtSprite->setTag(kDoneTag);
-    }
-    treatment::showerRule(frame.cells.foamCells(), frame.cells.dropCells(), collider, 5, 5, [this](int) {
-        soapDirtSprite->setOpacity(0);
-        soapDirtSprite->setTag(kDoneTag);
-        if (frame.session.countDone() >= kRubThreshold) showerEnd();
-    });
+    treatment::showerWash(soapDirtSprite, frame.cells.foamCells(), frame.cells.dropCells(),
+                          frame.colliderBox(), [this](int) {
+                              if (frame.session.countDone() >= kRubThreshold) showerEnd();
+                          });
 }
 
 void BathSpaView::showerEnd() {

@@ -535,20 +535,12 @@ void SpaView::soapEnd() {
 }
 
 void SpaView::rinseMove() {
-    const Rect collider = frame.colliderBox();
     // The soap's dirt fades under the first shower, and goes at once with the
     // first rinsed cell.
-    if (treatment::fadeRule(soapDirtSprite, treatment::boxOf(soapDirtSprite), collider, 5, 21) ==
-        treatment::FadeResult::Finished) {
-        soapDirtSprite->setOpacity(0);
-        soapDirtSprite->setTag(kDoneTag);
-    }
-    treatment::showerRule(frame.cells.foamCells(), frame.cells.dropCells(), collider, 5, 5, [this](int) {
-        const int done = frame.session.countDone();
-        soapDirtSprite->setOpacity(0);
-        soapDirtSprite->setTag(kDoneTag);
-        if (done >= kRubThreshold) rinseEnd(kShower);
-    });
+    treatment::showerWash(soapDirtSprite, frame.cells.foamCells(), frame.cells.dropCells(),
+                          frame.colliderBox(), [this](int) {
+                              if (frame.session.countDone() >= kRubThreshold) rinseEnd(kShower);
+                          });
 }
 
 void SpaView::rinseEnd(int tool) {

@@ -134,6 +134,20 @@ FadeResult fadeRule(Node* target, const Rect& box, const Rect& collider, int ste
     return FadeResult::Finished;
 }
 
+void showerWash(Node* dirt, const std::vector<Sprite*>& foam, const std::vector<Sprite*>& drops,
+                const Rect& collider, const CellCallback& rinsed) {
+    auto clear = [dirt] {
+        if (!dirt) return;
+        dirt->setOpacity(0);
+        dirt->setTag(kDoneTag);
+    };
+    if (fadeRule(dirt, boxOf(dirt), collider, 5, 21) == FadeResult::Finished) clear();
+    showerRule(foam, drops, collider, 5, 5, [&clear, &rinsed](int index) {
+        clear();
+        if (rinsed) rinsed(index);
+    });
+}
+
 bool RubSound::tryPlay(Sprite* collider) const {
     if (!collider || collider->getOpacity() != 255) return false;
     playSound(sound);

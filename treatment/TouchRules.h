@@ -82,6 +82,14 @@ enum class FadeResult {
 // say what finishing does). `box` may belong to another sprite.
 FadeResult fadeRule(eng::Node* target, const eng::Rect& box, const eng::Rect& collider, int step, int floor);
 
+// The shower's wash over the soap: the soap's dirt fades under the collider
+// (5 a move while at least 21, then it goes: opacity 0 with the done tag), and
+// goes at once with the first rinsed cell; the cells follow the shower rule
+// (5 and 5). `rinsed` hears of every rinsed cell after the dirt has gone.
+void showerWash(eng::Node* dirt, const std::vector<eng::Sprite*>& foam,
+                const std::vector<eng::Sprite*>& drops, const eng::Rect& collider,
+                const CellCallback& rinsed);
+
 // The rub-sound throttle: while the collider's opacity is 255 and the caller
 // has seen its rub target under the collider, the sound plays, the collider
 // takes the waiting opacity and runs (delay, fade back to 255 in `fade`).

@@ -15,12 +15,6 @@ namespace footcaretest {
 
 namespace {
 
-void tapPicture(testsupport::GameHarness& game, const std::string& picture) {
-    Node* node = game.findByPicture(picture);
-    ASSERT_NE(node, nullptr) << picture;
-    game.tap(testsupport::GameHarness::worldCenter(node));
-}
-
 std::vector<Sprite*> manicureTools(ManicureView* view) {
     std::vector<Sprite*> tools = view->treatmentFrame().tray.sprites();
     tools.resize(ManicureView::kToolCount + 1);
@@ -30,18 +24,7 @@ std::vector<Sprite*> manicureTools(ManicureView* view) {
 } // namespace
 
 ManicureView* openManicureFromTitle(testsupport::GameHarness& game) {
-    EXPECT_TRUE(game.waitForScene("MainScreen", 2));
-    game.advance(3);
-    tapPicture(game, "MainScreenPlayBtn.png");
-    if (!game.waitForScene("LevelScreen", 5)) return nullptr;
-    game.advance(1.5);
-    for (int i = 0; i < 4; ++i) {
-        tapPicture(game, "LevelScreenNext.png");
-        game.advance(1.5);
-    }
-    EXPECT_NE(game.findByPicture("LevelIcon_5.png"), nullptr);
-    tapPicture(game, "LevelScreenPlay.png");
-    if (!game.waitForScene("ManicureView", 5)) return nullptr;
+    if (!testsupport::openLevelFromTitle(game, 5, "ManicureView")) return nullptr;
     return gametest::runningLayer<ManicureView>(game);
 }
 

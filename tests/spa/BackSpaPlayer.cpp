@@ -20,28 +20,10 @@ std::vector<Sprite*> traySlots(BackSpaView* view) {
     return view->treatmentFrame().tray.sprites();
 }
 
-void tapPicture(testsupport::GameHarness& game, const std::string& picture) {
-    Node* node = game.findByPicture(picture);
-    ASSERT_NE(node, nullptr) << picture;
-    game.tap(testsupport::GameHarness::worldCenter(node));
-}
-
 } // namespace
 
 BackSpaView* openBackSpaFromTitle(testsupport::GameHarness& game) {
-    EXPECT_TRUE(game.waitForScene("MainScreen", 2));
-    game.advance(3);
-    tapPicture(game, "MainScreenPlayBtn.png");
-    if (!game.waitForScene("LevelScreen", 5)) return nullptr;
-    // The map shows level 1 in the middle; six steps right bring level 7.
-    game.advance(1.5);
-    for (int i = 0; i < 6; ++i) {
-        tapPicture(game, "LevelScreenNext.png");
-        game.advance(1.5);
-    }
-    EXPECT_NE(game.findByPicture("LevelIcon_7.png"), nullptr);
-    tapPicture(game, "LevelScreenPlay.png");
-    if (!game.waitForScene("BackSpaView", 5)) return nullptr;
+    if (!testsupport::openLevelFromTitle(game, 7, "BackSpaView")) return nullptr;
     return gametest::runningLayer<BackSpaView>(game);
 }
 

@@ -22,26 +22,10 @@ std::vector<Sprite*> pickables(BathSpaView* view) {
     return sprites;
 }
 
-bool tapPicture(testsupport::GameHarness& game, const std::string& picture) {
-    Node* node = game.findByPicture(picture);
-    EXPECT_NE(node, nullptr) << picture;
-    if (!node) return false;
-    game.tap(testsupport::GameHarness::worldCenter(node));
-    return true;
-}
-
 } // namespace
 
 BathSpaView* openBathFromTitle(testsupport::GameHarness& game) {
-    // The title's buttons answer after their entry.
-    EXPECT_TRUE(game.waitForScene("MainScreen", 2));
-    game.advance(3);
-    if (!tapPicture(game, "MainScreenPlayBtn.png")) return nullptr;
-    if (!game.waitForScene("LevelScreen", 5)) return nullptr;
-    game.advance(1.5);
-    EXPECT_NE(game.findByPicture("LevelIcon_1.png"), nullptr);
-    if (!tapPicture(game, "LevelScreenPlay.png")) return nullptr;
-    if (!game.waitForScene("BathSpaView", 5)) return nullptr;
+    if (!testsupport::openLevelFromTitle(game, 1, "BathSpaView")) return nullptr;
     return gametest::runningLayer<BathSpaView>(game);
 }
 

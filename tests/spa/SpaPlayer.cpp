@@ -27,30 +27,7 @@ std::vector<Sprite*> toolSprites(SpaView* view) {
     return tools;
 }
 
-void tapPicture(testsupport::GameHarness& game, const std::string& picture) {
-    Node* node = game.findByPicture(picture);
-    ASSERT_NE(node, nullptr) << picture;
-    game.tap(testsupport::GameHarness::worldCenter(node));
-}
-
 } // namespace
-
-bool openLevelFromTitle(testsupport::GameHarness& game, int level, const std::string& sceneName) {
-    // The title's buttons answer after their entry.
-    EXPECT_TRUE(game.waitForScene("MainScreen", 2));
-    game.advance(3);
-    tapPicture(game, "MainScreenPlayBtn.png");
-    if (!game.waitForScene("LevelScreen", 5)) return false;
-    // The map shows level 1 in the middle; each step right brings the next.
-    game.advance(1.5);
-    for (int i = 1; i < level; ++i) {
-        tapPicture(game, "LevelScreenNext.png");
-        game.advance(1.5);
-    }
-    EXPECT_NE(game.findByPicture("LevelIcon_" + std::to_string(level) + ".png"), nullptr);
-    tapPicture(game, "LevelScreenPlay.png");
-    return game.waitForScene(sceneName, 5);
-}
 
 SpaView* openFaceSpaFromTitle(testsupport::GameHarness& game) {
     if (!openLevelFromTitle(game, 3, "SpaView")) return nullptr;

@@ -14,11 +14,7 @@ namespace spatest {
 // Where each tool's collider sits relative to the finger.
 eng::Vec2 colliderOffset(int tool);
 
-// From the title (just launched) into level `level` with real touches: the
-// title's play button once it answers, the level map's next arrow until the
-// level is in the middle and its play button, then the loading scene.
-// Whether the scene named `sceneName` came.
-bool openLevelFromTitle(testsupport::GameHarness& game, int level, const std::string& sceneName);
+using testsupport::openLevelFromTitle;
 
 // From the title (just launched) into the face spa with real touches: the
 // title's play button once it answers, the level map's next arrow twice and

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <gtest/gtest.h>
+
 #include "engine/runner/Headless.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
@@ -182,6 +184,33 @@ eng::Node* GameHarness::findByClass(const std::string& className, eng::Node* roo
 
 eng::Vec2 GameHarness::worldCenter(const eng::Node* node) {
     return node ? node->getWorldBoundingBox().center() : eng::Vec2{};
+}
+
+namespace {
+
+void tapPicture(GameHarness& game, const std::string& picture) {
+    eng::Node* node = game.findByPicture(picture);
+    ASSERT_NE(node, nullptr) << picture;
+    game.tap(GameHarness::worldCenter(node));
+}
+
+} // namespace
+
+bool openLevelFromTitle(GameHarness& game, int level, const std::string& sceneName) {
+    // The title's buttons answer after their entry.
+    EXPECT_TRUE(game.waitForScene("MainScreen", 2));
+    game.advance(3);
+    tapPicture(game, "MainScreenPlayBtn.png");
+    if (!game.waitForScene("LevelScreen", 5)) return false;
+    // The map shows level 1 in the middle; each step right brings the next.
+    game.advance(1.5);
+    for (int i = 1; i < level; ++i) {
+        tapPicture(game, "LevelScreenNext.png");
+        game.advance(1.5);
+    }
+    EXPECT_NE(game.findByPicture("LevelIcon_" + std::to_string(level) + ".png"), nullptr);
+    tapPicture(game, "LevelScreenPlay.png");
+    return game.waitForScene(sceneName, 5);
 }
 
 } // namespace testsupport

@@ -125,4 +125,10 @@ class GameHarness {
     std::unique_ptr<eng::Runner> runner_;
 };
 
+// From the title (just launched) into level `level` with real touches: the
+// title's play button once it answers, the level map's next arrow until the
+// level is in the middle and its play button, then the loading scene.
+// Whether the scene named `sceneName` came.
+bool openLevelFromTitle(GameHarness& game, int level, const std::string& sceneName);
+
 } // namespace testsupport

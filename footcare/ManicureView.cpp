@@ -9,16 +9,8 @@
 #include "navigation/ActivityScene.h"
 #include "navigation/SettingPanel.h"
 #include "treatment/OpacityRules.h"
-#include "treatment/Sounds.h"
-#include "treatment/StepEnd.h"
 
 using namespace eng;
-using treatment::kActiveOpacity;
-using treatment::kDoneTag;
-using treatment::kIdleOpacity;
-using treatment::playSound;
-using treatment::ReturnMotion;
-using treatment::stopAllSounds;
 
 namespace {
 
@@ -57,23 +49,38 @@ constexpr Vec2 kNailPoints[6] = {{}, {82, 726}, {263, 845}, {388, 875}, {532, 79
 
 constexpr Vec2 kSparklePoint{265, 430};
 constexpr Vec2 kOffScreen{100000, 100000};
-constexpr Vec2 kStripRest{277, 432};
-constexpr Vec2 kPeelHint{283, 405};
 constexpr Vec2 kHandUp{320, 450};
 constexpr float kHandShift = 200;
-constexpr Size kClipSquare{50, 50};
-constexpr double kStepEndLock = 1.0;
-constexpr double kStripLock = 1.5;
-constexpr double kPeelLock = 1.5;
-constexpr double kClipLock = 4.0;
 
-const treatment::RubSound kPolishRub{"SpreadColor.mp3", 150, 0.62, 0.1};
-const treatment::RubSound kGreenDirtRub{"soap_rubbing.mp3", 150, 0.43, 0.1};
-const treatment::RubSound kCreamRub{"cream.mp3", 150, 1.02, 0.1};
-const treatment::RubSound kStarRub{"star_animation.mp3", 150, 1.56, 0.1};
-constexpr treatment::OpacityStepRule kNailRub{-2, 20};
-constexpr treatment::OpacityStepRule kCreamFill{+1, 250};
-constexpr treatment::OpacityStepRule kCleanHandFill{+2, 250};
+// This scene's values for the shared limb care; which step follows each tool.
+treatment::LimbCare::Values careValues() {
+    treatment::LimbCare::Values v;
+    v.soapThreshold = v.rinseThreshold = v.dryThreshold = ManicureView::kCellThreshold;
+    v.soapLoop = "spa_spray.mp3";
+    v.towelOwnBox = false;
+    v.towelStep = 10;
+    v.cleanseSparkle = v.waxSparkle = kSparklePoint;
+    v.stripRest = {277, 432};
+    v.peelHint = {283, 405};
+    v.peelFrames = "ManicureToolMove_5_%d.png";
+    v.clipFrames = {"ManicureToolMove_8_1.png", "ManicureToolMove_8.png"};
+    for (size_t i = 0; i <= ManicureView::kNailCount; ++i)
+        v.nailPoints[i] = kNailPoints[i];
+    v.tipNudge = +1;
+    v.clipSquare = Size{50, 50};
+    using Next = treatment::LimbCare::Next;
+    v.next[ManicureView::kSpray] = Next{1, ManicureView::kShower};
+    v.next[ManicureView::kShower] = Next{2, ManicureView::kTowel};
+    v.next[ManicureView::kTowel] = Next{3, 0};
+    v.next[ManicureView::kWaxCream] = Next{4, ManicureView::kWaxStrip};
+    v.next[ManicureView::kWaxStrip] = Next{5, 0};
+    v.next[ManicureView::kPolishDirtTool] = Next{6, ManicureView::kGreenDirtTool};
+    v.next[ManicureView::kGreenDirtTool] = Next{7, 0};
+    v.next[ManicureView::kClipper] = Next{8, ManicureView::kPolishRemover};
+    v.next[ManicureView::kPolishRemover] = Next{9, 0};
+    v.next[ManicureView::kFinalRub] = Next{10, 0};
+    return v;
+}
 
 treatment::ToolTable toolTable() {
     treatment::ToolTable tools(ManicureView::kToolCount);
@@ -190,24 +197,8 @@ Vec2 ManicureView::nailPoint(int nail) {
     return nail >= 1 && nail <= kNailCount ? kNailPoints[nail] : Vec2{};
 }
 
-const ManicureView::NailLayers* ManicureView::layersOf(int tool) const {
-    switch (tool) {
-    case kPolishDirtTool:
-        return &polishDirtLayers;
-    case kGreenDirtTool:
-        return &greenDirtLayers;
-    case kClipper:
-        return &nailTipLayers;
-    case kPolishRemover:
-        return &polishLayers;
-    default:
-        return nullptr;
-    }
-}
-
 Sprite* ManicureView::nailLayer(int tool, int nail) const {
-    const NailLayers* layers = layersOf(tool);
-    return layers && nail >= 1 && nail <= kNailCount ? (*layers)[static_cast<size_t>(nail)] : nullptr;
+    return care.nailLayer(tool, nail);
 }
 
 bool ManicureView::init() {
@@ -259,6 +250,32 @@ bool ManicureView::init() {
     frame.buildHintHand();
     glowHints.build(contentLayer);
 
+    treatment::LimbCare::Nodes nodes;
+    nodes.body = handSprite;
+    nodes.cleanBody = cleanHandSprite;
+    nodes.finalRubTarget = handSprite;
+    nodes.hair = hairLayer;
+    nodes.dirt = dirtLayer;
+    nodes.waxCream = waxCreamLayer;
+    nodes.strip = waxStrip;
+    nodes.arrow = arrowSprite;
+    nodes.stepParticle = stepParticle;
+    nodes.nailParticle = nailParticle;
+    nodes.nailLayers[kPolishDirtTool] = &polishDirtLayers;
+    nodes.nailLayers[kGreenDirtTool] = &greenDirtLayers;
+    nodes.nailLayers[kClipper] = &nailTipLayers;
+    nodes.nailLayers[kPolishRemover] = &polishLayers;
+    treatment::LimbCare::Hooks hooks;
+    hooks.bubblePulse = [this] { ShopBubbleAnimation(); };
+    hooks.dropTick = [this] { ShowerDropAnimation(); };
+    hooks.openClock = [this] {
+        clockKind = 1;
+        OpenClock();
+    };
+    hooks.trayPage = [this] { ToolMoveEffect(); };
+    hooks.setStep = [this](int step) { stepIndex = step; };
+    care.setUp(careValues(), nodes, hooks);
+
     stepIndex = 0;
     frame.startFirstTrayCall([this] { ToolMoveEffect(); });
 
@@ -268,12 +285,12 @@ bool ManicureView::init() {
     rules.stepSparklePoint = kSparklePoint;
     // A tap on the armed strip peels it, and the pick still runs.
     rules.touched = [this](const Touch*) {
-        tapped(frame.session.touchPoint());
+        care.tapped(frame.session.touchPoint());
         return false;
     };
-    rules.picked = [this](int tool) { pickEffects(tool); };
-    rules.moved = [this](int tool) { moveTool(tool); };
-    rules.releasing = [this](int tool) { releaseEffects(tool); };
+    rules.picked = [this](int tool) { care.picked(tool); };
+    rules.moved = [this](int tool) { care.moved(tool); };
+    rules.releasing = [this](int tool) { care.releasing(tool); };
     treatment::ToolTable tools = toolTable();
     tools[kWaxStrip].follower = waxStrip;
     tools[kWaxStrip].parkedAt = kOffScreen;
@@ -344,11 +361,7 @@ void ManicureView::UpdateClockTime() {
 }
 
 void ManicureView::clockClosed() {
-    if (clockKind != 1) return;
-    frame.level().showPanel();
-    frame.level().praiseStep();
-    waxCreamLayer->setOpacity(0);
-    frame.hintHand.tapHint(kPeelHint, [this] { waxStrip->setTag(kDoneTag); });
+    if (clockKind == 1) care.stripClockEnded();
 }
 
 // --- touch handlers: the held-tool protocol ---
@@ -363,345 +376,4 @@ void ManicureView::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
 
 void ManicureView::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
     frame.session.ended(touches);
-}
-
-void ManicureView::tapped(Vec2 point) {
-    if (waxStrip->getTag() == kDoneTag && waxStrip->getBoundingBox().containsPoint(point)) peel();
-}
-
-void ManicureView::pickEffects(int tool) {
-    Sprite* sprite = frame.tray.tool(tool);
-    const Vec2 point = frame.session.touchPoint();
-    if (tool == kWaxStrip) {
-        // The icon waits in the tray; the strip (its follower) is at the finger.
-        arrowSprite->setVisible(true);
-        return;
-    }
-    sprite->setPosition(point);
-    if (tool == kSpray) playSound("spa_spray.mp3", true);
-    if (tool == kShower) playSound("Shower.mp3", true);
-    if (const NailLayers* layers = layersOf(tool))
-        glowHints.showOver(std::vector<Sprite*>(layers->begin(), layers->end()));
-}
-
-void ManicureView::moveTool(int tool) {
-    switch (tool) {
-    case kSpray:
-        sprayMove();
-        break;
-    case kShower:
-        showerMove();
-        break;
-    case kTowel:
-        towelMove();
-        break;
-    case kWaxCream:
-        waxCreamMove();
-        break;
-    case kWaxStrip:
-        stripMove();
-        break;
-    case kPolishDirtTool:
-    case kGreenDirtTool:
-    case kPolishRemover:
-        nailRubMove(tool);
-        break;
-    case kClipper:
-        clipperMove();
-        break;
-    case kFinalRub:
-        finalRubMove();
-        break;
-    default:
-        break;
-    }
-}
-
-void ManicureView::releaseEffects(int tool) {
-    if (tool == kPolishDirtTool || tool == kGreenDirtTool) glowHints.hideAll();
-    if (tool == kWaxStrip) arrowSprite->setVisible(false);
-}
-
-// --- steps 0 to 2: spray, shower, towel ---
-
-void ManicureView::sprayMove() {
-    treatment::soapRule(
-        frame.cells.foamCells(), frame.colliderBox(), 15, 200,
-        [this](int) {
-            if (frame.session.countDone() == kCellThreshold) sprayEnd();
-        },
-        [this](int) { treatment::kSoapRubSound.tryPlay(colliderSprite); });
-}
-
-void ManicureView::sprayEnd() {
-    treatment::StepEnd end;
-    end.lock = kStepEndLock;
-    end.endState = [this] {
-        frame.cells.finishFoam();
-        frame.cells.setFoamPresent(true);
-        ShopBubbleAnimation();
-        frame.tray.tool(kSpray)->stopAllActions();
-    };
-    end.motion = ReturnMotion::PanelExit;
-    end.advance = [this] {
-        stepIndex = 1;
-        frame.tray.arm(kShower);
-    };
-    frame.session.endStep(end);
-}
-
-void ManicureView::showerMove() {
-    // The first rinsed cell takes the rest of the dirt with it.
-    treatment::showerWash(dirtLayer, frame.cells.foamCells(), frame.cells.dropCells(), frame.colliderBox(),
-                          [this](int) {
-                              if (frame.session.countDone() == kCellThreshold) showerEnd();
-                          });
-}
-
-void ManicureView::showerEnd() {
-    treatment::StepEnd end;
-    end.lock = kStepEndLock;
-    end.endState = [this] {
-        frame.cells.finishRinse();
-        frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
-        frame.tray.tool(kShower)->stopAllActions();
-        frame.cells.setFoamPresent(false);
-    };
-    end.anchor = treatment::AnchorReset::InReset;
-    // The shower stays drawn at the held global z after its step.
-    end.keepHeldZ = true;
-    end.advance = [this] {
-        stepIndex = 2;
-        frame.tray.arm(kTowel);
-    };
-    frame.session.endStep(end);
-}
-
-void ManicureView::towelMove() {
-    const Rect collider = frame.colliderBox();
-    // The rub sound goes with the dirt layer's box, rinsed or not.
-    if (treatment::boxesMeet(collider, treatment::boxOf(dirtLayer)))
-        treatment::kTowelRubSound.tryPlay(colliderSprite);
-    treatment::towelRule(frame.cells.dropCells(), collider, 10, [this](int) {
-        if (frame.session.countDone() == kCellThreshold) towelEnd();
-    });
-}
-
-void ManicureView::towelEnd() {
-    treatment::StepEnd end;
-    end.lock = kStepEndLock;
-    end.endState = [this] {
-        frame.cells.finishDry();
-        frame.cells.unscheduleDropRun(this);
-    };
-    end.advance = [this] {
-        stepIndex = 3;
-        ToolMoveEffect();
-    };
-    frame.session.endStep(end);
-}
-
-// --- steps 3 and 4: wax cream, strip, clock and peel ---
-
-void ManicureView::waxCreamMove() {
-    const bool hit = waxCreamLayer->getTag() != kDoneTag &&
-                     treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(waxCreamLayer));
-    if (hit) kCreamRub.tryPlay(colliderSprite);
-    if (treatment::stepOpacity(hit, waxCreamLayer, kCreamFill) == treatment::OpacityStep::Finished)
-        waxCreamEnd();
-}
-
-void ManicureView::waxCreamEnd() {
-    treatment::StepEnd end;
-    end.lock = kStepEndLock;
-    end.endState = [this] {
-        waxCreamLayer->setOpacity(255);
-        waxCreamLayer->setTag(kDoneTag);
-    };
-    end.anchor = treatment::AnchorReset::InReset;
-    end.advance = [this] {
-        stepIndex = 4;
-        frame.tray.arm(kWaxStrip);
-    };
-    frame.session.endStep(end);
-}
-
-void ManicureView::stripMove() {
-    if (arrowSprite->isVisible() && treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(arrowSprite)))
-        layStrip();
-}
-
-void ManicureView::layStrip() {
-    // The icon keeps its held picture until it slides out with the next page.
-    Sprite* icon = frame.tray.tool(kWaxStrip);
-    icon->setGlobalZOrder(0);
-    icon->setOpacity(kIdleOpacity);
-    frame.session.letGo();
-    frame.lockInput(kStripLock);
-    arrowSprite->setVisible(false);
-    waxStrip->setGlobalZOrder(0);
-    waxStrip->runAction(Sequence::create(
-        MoveTo::create(0.2, kStripRest), ScaleTo::create(0.3, 1.1f),
-        Spawn::create(ScaleTo::create(0.3, 1.0f), CallFunc::create([] { playSound("puzzlePut.mp3"); })),
-        CallFunc::create([this] {
-            clockKind = 1;
-            OpenClock();
-        })));
-}
-
-void ManicureView::peel() {
-    hairLayer->setVisible(false);
-    frame.hintHand.stop();
-    frame.hintHand.sprite()->setPosition(kOffScreen);
-    playSound("Tap.mp3");
-    frame.lockInput(kPeelLock);
-    waxStrip->setTag(0);
-    std::vector<std::string> frames;
-    for (int k = 2; k <= 9; ++k)
-        frames.push_back(numbered("ManicureToolMove_5_%d.png", k));
-    waxStrip->runAction(Sequence::create(
-        Spawn::create(Animate::create(frames, 0.05),
-                      CallFunc::create([] { playSound("ZipCloseSound.mp3"); })),
-        Hide::create(), CallFunc::create([this] { treatment::sparkleAt(stepParticle, kSparklePoint); }),
-        DelayTime::create(0.3), CallFunc::create([this] {
-            stepIndex = 5;
-            ToolMoveEffect();
-        })));
-}
-
-// --- steps 5 to 9: the nails and the final rub ---
-
-void ManicureView::nailRubMove(int tool) {
-    const treatment::RubSound& sound = tool == kGreenDirtTool ? kGreenDirtRub : kPolishRub;
-    const NailLayers& layers = *layersOf(tool);
-    treatment::rubLayers(
-        std::vector<Sprite*>(layers.begin(), layers.end()), frame.colliderBox(), kNailRub,
-        [this, &sound](int nail) {
-            glowHints.hide(nail);
-            sound.tryPlay(colliderSprite);
-        },
-        [this, tool](int nail) { nailDone(tool, nail); });
-}
-
-void ManicureView::nailDone(int tool, int nail) {
-    stopAllSounds();
-    treatment::sparkleAt(nailParticle, nailLayer(tool, nail)->getPosition());
-    // The polish remover praises every nail; the others once, at the step end.
-    if (tool == kPolishRemover) {
-        frame.level().showPanel();
-        frame.level().praiseStep();
-    }
-    if (frame.session.countDone() == kNailCount) nailStepEnd(tool, tool != kPolishRemover);
-}
-
-void ManicureView::nailStepEnd(int tool, bool praise) {
-    treatment::StepEnd end;
-    end.lock = kStepEndLock;
-    end.stopSounds = false;
-    end.sparkle = false;
-    end.praise = praise;
-    end.anchor = treatment::AnchorReset::InReset;
-    end.advance = [this, tool] {
-        switch (tool) {
-        case kPolishDirtTool:
-            stepIndex = 6;
-            frame.tray.arm(kGreenDirtTool);
-            break;
-        case kGreenDirtTool:
-            stepIndex = 7;
-            ToolMoveEffect();
-            break;
-        case kPolishRemover:
-            stepIndex = 9;
-            ToolMoveEffect();
-            break;
-        default:
-            stepIndex = 10;
-            ToolMoveEffect();
-            break;
-        }
-    };
-    frame.session.endStep(end);
-}
-
-void ManicureView::clipperMove() {
-    const Rect collider = frame.colliderBox();
-    const Rect square = treatment::boxAround(frame.session.touchPoint(), kClipSquare);
-    for (int nail = 1; nail <= kNailCount; ++nail) {
-        Sprite* tip = nailTipLayers[static_cast<size_t>(nail)];
-        const Rect box = treatment::boxOf(tip);
-        if (tip->getTag() != kDoneTag &&
-            (treatment::boxesMeet(collider, box) || treatment::boxesMeet(square, box))) {
-            clip(nail);
-            return;
-        }
-    }
-}
-
-void ManicureView::clip(int nail) {
-    Sprite* tip = nailTipLayers[static_cast<size_t>(nail)];
-    glowHints.hide(nail);
-    tip->setTag(kDoneTag);
-    frame.lockInput(kClipLock);
-    treatment::ClipFlightParams flight;
-    flight.frames = {"ManicureToolMove_8_1.png", "ManicureToolMove_8.png"};
-    Sprite* clipper = frame.tray.tool(kClipper);
-    treatment::clipFlight(
-        clipper, kNailPoints[nail], flight,
-        [tip] {
-            playSound("PlukerSound.mp3");
-            tip->setPosition(tip->getPosition() + Vec2{0, 1});
-        },
-        [this, tip, clipper] {
-            stopAllSounds();
-            treatment::sparkleAt(nailParticle, tip->getPosition());
-            frame.level().showPanel();
-            frame.level().praiseStep();
-            treatment::dropOff(tip, {"", 300, 0.3}, [this, tip, clipper] {
-                tip->setOpacity(0);
-                frame.session.countDone();
-                frame.lockInput(kStepEndLock);
-                clipper->runAction(Sequence::create(
-                    treatment::returnMotion(ReturnMotion::ExponentialIn, frame.session.heldHome()),
-                    CallFunc::create([this, clipper] {
-                        clipper->setTexture(trayPicture(kClipper));
-                        clipper->setGlobalZOrder(0);
-                        frame.session.letGo();
-                    })));
-            });
-        },
-        [this, clipper] {
-            if (frame.session.doneCount() == kNailCount) {
-                clipper->setOpacity(kIdleOpacity);
-                frame.session.resetDone();
-                stepIndex = 8;
-                frame.tray.arm(kPolishRemover);
-            } else {
-                clipper->setPosition(frame.tray.home(kClipper));
-                frame.tray.arm(kClipper);
-            }
-        });
-}
-
-void ManicureView::finalRubMove() {
-    const bool hit = cleanHandSprite->getTag() != kDoneTag &&
-                     treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(handSprite));
-    if (hit) kStarRub.tryPlay(colliderSprite);
-    if (treatment::stepOpacity(hit, cleanHandSprite, kCleanHandFill) == treatment::OpacityStep::Finished)
-        finalRubEnd();
-}
-
-void ManicureView::finalRubEnd() {
-    handSprite->setOpacity(0);
-    cleanHandSprite->setOpacity(255);
-    cleanHandSprite->setTag(kDoneTag);
-    treatment::StepEnd end;
-    end.lock = kStepEndLock;
-    end.sparkleAt = handSprite->getPosition();
-    end.anchor = treatment::AnchorReset::InReset;
-    end.advance = [this] {
-        stepIndex = 10;
-        ToolMoveEffect();
-    };
-    frame.session.endStep(end);
 }

@@ -5,8 +5,10 @@
 // remover over the five nails; a final rub that fades in the clean hand);
 // step 10 slides the tray out and ends the level.
 //
-// Runs on the treatment frame with the values of frameParams() and on its
-// held-tool protocol with this scene's tool table and step rules. Tray
+// Runs on the treatment frame with the values of frameParams(), on its
+// held-tool protocol with this scene's tool table, and on the limb care it
+// shares with the further pedicure (treatment/LimbCare.h) with its own
+// values; the hand's shift is its own. Tray
 // sprites 1..10 are tools, 11 and 12 props that are never picked. The touch
 // handlers take the list of touches (the last one counts); input is locked
 // while the background runs any action, the clock is up or a quit popup is
@@ -14,10 +16,12 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "engine/base/Geometry.h"
 #include "engine/scene/Layer.h"
+#include "treatment/LimbCare.h"
 #include "treatment/NailCare.h"
 #include "treatment/TreatmentFrame.h"
 
@@ -32,10 +36,15 @@ class Touch;
 
 class ManicureView : public eng::Layer {
   public:
-    static constexpr int kSpray = 1, kShower = 2, kTowel = 3, kWaxCream = 4, kWaxStrip = 5;
-    static constexpr int kPolishDirtTool = 6, kGreenDirtTool = 7, kClipper = 8, kPolishRemover = 9;
-    static constexpr int kFinalRub = 10;
-    static constexpr int kToolCount = 10;
+    static constexpr int kSpray = treatment::LimbCare::kSoap, kShower = treatment::LimbCare::kShower;
+    static constexpr int kTowel = treatment::LimbCare::kTowel, kWaxCream = treatment::LimbCare::kWaxCream;
+    static constexpr int kWaxStrip = treatment::LimbCare::kWaxStrip;
+    static constexpr int kPolishDirtTool = treatment::LimbCare::kPolishDirtTool;
+    static constexpr int kGreenDirtTool = treatment::LimbCare::kGreenDirtTool;
+    static constexpr int kClipper = treatment::LimbCare::kClipper;
+    static constexpr int kPolishRemover = treatment::LimbCare::kPolishRemover;
+    static constexpr int kFinalRub = treatment::LimbCare::kFinalRub;
+    static constexpr int kToolCount = treatment::LimbCare::kToolCount;
     static constexpr int kTraySpriteCount = 12;
     static constexpr int kCellCount = 225;
     static constexpr int kNailCount = 5;
@@ -83,41 +92,15 @@ class ManicureView : public eng::Layer {
     SettingPanel* panel() const { return settingPanel; }
 
   private:
-    using NailLayers = std::array<eng::Sprite*, kNailCount + 1>;
-    const NailLayers* layersOf(int tool) const;
+    using NailLayers = treatment::LimbCare::NailLayers;
 
-    // The scene's part in the held-tool protocol.
-    void tapped(eng::Vec2 point);
-    void pickEffects(int tool);
-    void moveTool(int tool);
-    void releaseEffects(int tool);
-
-    void sprayMove();
-    void showerMove();
-    void towelMove();
-    void waxCreamMove();
-    void stripMove();
-    void nailRubMove(int tool);
-    void clipperMove();
-    void finalRubMove();
-
-    void sprayEnd();
-    void showerEnd();
-    void towelEnd();
-    void waxCreamEnd();
-    void layStrip();
     void clockClosed();
-    void peel();
-    void nailDone(int tool, int nail);
-    void clip(int nail);
-    void finalRubEnd();
-    // The tray's return after a nail step or the final rub, and the next step.
-    void nailStepEnd(int tool, bool praise);
     // The hand (with its polish and nail tips) moves by `by`, then `arrived`.
     void shiftHand(float by, std::function<void()> arrived);
 
     treatment::TreatmentFrame frame{frameParams()};
     treatment::GlowHints glowHints;
+    treatment::LimbCare care{frame, glowHints};
 
     SettingPanel* settingPanel = nullptr;
     eng::Layer* contentLayer = nullptr;

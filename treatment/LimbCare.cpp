@@ -1,0 +1,386 @@
+#include "treatment/LimbCare.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "engine/action/Actions.h"
+#include "engine/particle/ParticleSystem.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Sprite.h"
+#include "treatment/NailCare.h"
+#include "treatment/OpacityRules.h"
+#include "treatment/Sounds.h"
+#include "treatment/StepEnd.h"
+#include "treatment/TreatmentFrame.h"
+
+using namespace eng;
+
+namespace treatment {
+
+namespace {
+
+constexpr Vec2 kOffScreen{100000, 100000};
+constexpr double kStepEndLock = 1.0;
+constexpr double kStripLock = 1.5;
+constexpr double kPeelLock = 1.5;
+constexpr double kClipLock = 4.0;
+
+const RubSound kPolishRub{"SpreadColor.mp3", 150, 0.62, 0.1};
+const RubSound kGreenDirtRub{"soap_rubbing.mp3", 150, 0.43, 0.1};
+const RubSound kCreamRub{"cream.mp3", 150, 1.02, 0.1};
+const RubSound kStarRub{"star_animation.mp3", 150, 1.56, 0.1};
+constexpr OpacityStepRule kNailRub{-2, 20};
+constexpr OpacityStepRule kCreamFill{+1, 250};
+constexpr OpacityStepRule kCleanFill{+2, 250};
+
+std::vector<Sprite*> asList(const LimbCare::NailLayers& layers) {
+    return std::vector<Sprite*>(layers.begin(), layers.end());
+}
+
+} // namespace
+
+void LimbCare::setUp(Values values, Nodes nodes, Hooks hooks) {
+    values_ = std::move(values);
+    nodes_ = nodes;
+    hooks_ = std::move(hooks);
+}
+
+const LimbCare::NailLayers* LimbCare::layersOf(int tool) const {
+    return tool >= 1 && tool <= kToolCount ? nodes_.nailLayers[static_cast<size_t>(tool)] : nullptr;
+}
+
+Sprite* LimbCare::nailLayer(int tool, int nail) const {
+    const NailLayers* layers = layersOf(tool);
+    return layers && nail >= 1 && nail <= kNailCount ? (*layers)[static_cast<size_t>(nail)] : nullptr;
+}
+
+void LimbCare::advance(int tool) {
+    const Next next = values_.next[static_cast<size_t>(tool)];
+    hooks_.setStep(next.step);
+    if (next.arm != 0)
+        frame_.tray.arm(next.arm);
+    else
+        hooks_.trayPage();
+}
+
+// --- the protocol's hooks ---
+
+void LimbCare::tapped(Vec2 point) {
+    if (nodes_.strip->getTag() == kDoneTag && nodes_.strip->getBoundingBox().containsPoint(point)) peel();
+}
+
+void LimbCare::picked(int tool) {
+    Sprite* sprite = frame_.tray.tool(tool);
+    const Vec2 point = frame_.session.touchPoint();
+    if (tool == kWaxStrip) {
+        // The icon waits in the tray; the strip (its follower) is at the finger.
+        nodes_.arrow->setVisible(true);
+        return;
+    }
+    sprite->setPosition(point);
+    if (tool == kSoap && !values_.soapLoop.empty()) playSound(values_.soapLoop, true);
+    if (tool == kShower) playSound("Shower.mp3", true);
+    if (const NailLayers* layers = layersOf(tool)) glows_.showOver(asList(*layers));
+}
+
+void LimbCare::moved(int tool) {
+    switch (tool) {
+    case kSoap:
+        soapMove();
+        break;
+    case kShower:
+        showerMove();
+        break;
+    case kTowel:
+        towelMove();
+        break;
+    case kWaxCream:
+        waxCreamMove();
+        break;
+    case kWaxStrip:
+        stripMove();
+        break;
+    case kPolishDirtTool:
+    case kGreenDirtTool:
+    case kPolishRemover:
+        if (layersOf(tool)) nailRubMove(tool);
+        break;
+    case kClipper:
+        clipperMove();
+        break;
+    case kFinalRub:
+        finalRubMove();
+        break;
+    default:
+        break;
+    }
+}
+
+void LimbCare::releasing(int tool) {
+    if (tool == kPolishDirtTool || tool == kGreenDirtTool) glows_.hideAll();
+    if (tool == kWaxStrip) nodes_.arrow->setVisible(false);
+}
+
+// --- soap, shower, towel ---
+
+void LimbCare::soapMove() {
+    soapRule(
+        frame_.cells.foamCells(), frame_.colliderBox(), 15, 200,
+        [this](int) {
+            if (frame_.session.countDone() == values_.soapThreshold) soapEnd();
+        },
+        [this](int) { kSoapRubSound.tryPlay(frame_.collider()); });
+}
+
+void LimbCare::soapEnd() {
+    StepEnd end;
+    end.lock = kStepEndLock;
+    end.endState = [this] {
+        frame_.cells.finishFoam();
+        frame_.cells.setFoamPresent(true);
+        hooks_.bubblePulse();
+        // Ends a spray's frames.
+        frame_.tray.tool(kSoap)->stopAllActions();
+    };
+    end.sparkleAt = values_.cleanseSparkle;
+    end.motion = ReturnMotion::PanelExit;
+    end.advance = [this] { advance(kSoap); };
+    frame_.session.endStep(end);
+}
+
+void LimbCare::showerMove() {
+    // The first rinsed cell takes the rest of the dirt with it.
+    showerWash(nodes_.dirt, frame_.cells.foamCells(), frame_.cells.dropCells(), frame_.colliderBox(),
+               [this](int) {
+                   if (frame_.session.countDone() == values_.rinseThreshold) showerEnd();
+               });
+}
+
+void LimbCare::showerEnd() {
+    StepEnd end;
+    end.lock = kStepEndLock;
+    end.endState = [this] {
+        frame_.cells.finishRinse();
+        frame_.cells.scheduleDropRun(frame_.sceneLayer(), frame_.params().dropRun, hooks_.dropTick);
+        frame_.tray.tool(kShower)->stopAllActions();
+        frame_.cells.setFoamPresent(false);
+    };
+    end.sparkleAt = values_.cleanseSparkle;
+    end.anchor = AnchorReset::InReset;
+    // The shower stays drawn at the held global z after its step.
+    end.keepHeldZ = true;
+    end.advance = [this] { advance(kShower); };
+    frame_.session.endStep(end);
+}
+
+void LimbCare::towelMove() {
+    const Rect collider = frame_.colliderBox();
+    // The rub sound goes with the dirt layer's box, rinsed or not.
+    if (boxesMeet(collider, boxOf(nodes_.dirt))) kTowelRubSound.tryPlay(frame_.collider());
+    const Rect dries = values_.towelOwnBox ? boxOf(frame_.tray.tool(kTowel)) : collider;
+    towelRule(frame_.cells.dropCells(), dries, values_.towelStep, [this](int) {
+        if (frame_.session.countDone() == values_.dryThreshold) towelEnd();
+    });
+}
+
+void LimbCare::towelEnd() {
+    StepEnd end;
+    end.lock = kStepEndLock;
+    end.endState = [this] {
+        frame_.cells.finishDry();
+        frame_.cells.unscheduleDropRun(frame_.sceneLayer());
+    };
+    end.sparkleAt = values_.cleanseSparkle;
+    end.advance = [this] { advance(kTowel); };
+    frame_.session.endStep(end);
+}
+
+// --- wax cream, strip, clock and peel ---
+
+void LimbCare::waxCreamMove() {
+    Sprite* cream = nodes_.waxCream;
+    const bool hit = cream->getTag() != kDoneTag && boxesMeet(frame_.colliderBox(), boxOf(cream));
+    if (hit) kCreamRub.tryPlay(frame_.collider());
+    if (stepOpacity(hit, cream, kCreamFill) == OpacityStep::Finished) waxCreamEnd();
+}
+
+void LimbCare::waxCreamEnd() {
+    StepEnd end;
+    end.lock = kStepEndLock;
+    end.endState = [this] {
+        nodes_.waxCream->setOpacity(255);
+        nodes_.waxCream->setTag(kDoneTag);
+    };
+    end.sparkleAt = values_.waxSparkle;
+    end.anchor = AnchorReset::InReset;
+    end.advance = [this] { advance(kWaxCream); };
+    frame_.session.endStep(end);
+}
+
+void LimbCare::stripMove() {
+    if (nodes_.arrow->isVisible() && boxesMeet(frame_.colliderBox(), boxOf(nodes_.arrow))) layStrip();
+}
+
+void LimbCare::layStrip() {
+    // The icon keeps its held picture until it slides out with the next page.
+    Sprite* icon = frame_.tray.tool(kWaxStrip);
+    icon->setGlobalZOrder(0);
+    icon->setOpacity(kIdleOpacity);
+    frame_.session.letGo();
+    frame_.lockInput(kStripLock);
+    nodes_.arrow->setVisible(false);
+    Sprite* strip = nodes_.strip;
+    strip->setGlobalZOrder(0);
+    strip->runAction(Sequence::create(
+        MoveTo::create(0.2, values_.stripRest), ScaleTo::create(0.3, 1.1f),
+        Spawn::create(ScaleTo::create(0.3, 1.0f), CallFunc::create([] { playSound("puzzlePut.mp3"); })),
+        CallFunc::create([this] { hooks_.openClock(); })));
+}
+
+void LimbCare::stripClockEnded() {
+    frame_.level().showPanel();
+    frame_.level().praiseStep();
+    nodes_.waxCream->setOpacity(0);
+    frame_.hintHand.tapHint(values_.peelHint, [this] { nodes_.strip->setTag(kDoneTag); });
+}
+
+void LimbCare::peel() {
+    nodes_.hair->setVisible(false);
+    frame_.hintHand.stop();
+    frame_.hintHand.sprite()->setPosition(kOffScreen);
+    playSound("Tap.mp3");
+    frame_.lockInput(kPeelLock);
+    Sprite* strip = nodes_.strip;
+    strip->setTag(0);
+    std::vector<std::string> frames;
+    for (int k = 2; k <= 9; ++k) {
+        char name[96];
+        std::snprintf(name, sizeof name, values_.peelFrames.c_str(), k);
+        frames.push_back(name);
+    }
+    strip->runAction(Sequence::create(
+        Spawn::create(Animate::create(frames, 0.05),
+                      CallFunc::create([] { playSound("ZipCloseSound.mp3"); })),
+        Hide::create(), CallFunc::create([this] { sparkleAt(nodes_.stepParticle, values_.waxSparkle); }),
+        DelayTime::create(0.3), CallFunc::create([this] { advance(kWaxStrip); })));
+}
+
+// --- the nails ---
+
+void LimbCare::nailRubMove(int tool) {
+    const RubSound& sound = tool == kGreenDirtTool ? kGreenDirtRub : kPolishRub;
+    rubLayers(
+        asList(*layersOf(tool)), frame_.colliderBox(), kNailRub,
+        [this, &sound](int nail) {
+            glows_.hide(nail);
+            sound.tryPlay(frame_.collider());
+        },
+        [this, tool](int nail) { nailDone(tool, nail); });
+}
+
+void LimbCare::nailDone(int tool, int nail) {
+    stopAllSounds();
+    sparkleAt(nodes_.nailParticle, nailLayer(tool, nail)->getPosition());
+    // The polish remover praises every nail; the others once, at the step end.
+    if (tool == kPolishRemover) {
+        frame_.level().showPanel();
+        frame_.level().praiseStep();
+    }
+    if (frame_.session.countDone() == kNailCount) nailStepEnd(tool, tool != kPolishRemover);
+}
+
+void LimbCare::nailStepEnd(int tool, bool praise) {
+    StepEnd end;
+    end.lock = kStepEndLock;
+    end.stopSounds = false;
+    end.sparkle = false;
+    end.praise = praise;
+    end.anchor = AnchorReset::InReset;
+    end.advance = [this, tool] { advance(tool); };
+    frame_.session.endStep(end);
+}
+
+void LimbCare::clipperMove() {
+    const NailLayers* tips = layersOf(kClipper);
+    if (!tips) return;
+    const Rect collider = frame_.colliderBox();
+    std::optional<Rect> square;
+    if (values_.clipSquare) square = boxAround(frame_.session.touchPoint(), *values_.clipSquare);
+    for (int nail = 1; nail <= kNailCount; ++nail) {
+        Sprite* tip = (*tips)[static_cast<size_t>(nail)];
+        const Rect box = boxOf(tip);
+        if (tip->getTag() != kDoneTag && (boxesMeet(collider, box) || (square && boxesMeet(*square, box)))) {
+            clip(nail);
+            return;
+        }
+    }
+}
+
+void LimbCare::clip(int nail) {
+    Sprite* tip = nailLayer(kClipper, nail);
+    glows_.hide(nail);
+    tip->setTag(kDoneTag);
+    frame_.lockInput(kClipLock);
+    ClipFlightParams flight;
+    flight.frames = values_.clipFrames;
+    Sprite* clipper = frame_.tray.tool(kClipper);
+    const Vec2 nudge{0, values_.tipNudge};
+    clipFlight(
+        clipper, values_.nailPoints[static_cast<size_t>(nail)], flight,
+        [tip, nudge] {
+            playSound("PlukerSound.mp3");
+            tip->setPosition(tip->getPosition() + nudge);
+        },
+        [this, tip, clipper] {
+            stopAllSounds();
+            sparkleAt(nodes_.nailParticle, tip->getPosition());
+            frame_.level().showPanel();
+            frame_.level().praiseStep();
+            dropOff(tip, {"", 300, 0.3}, [this, tip, clipper] {
+                tip->setOpacity(0);
+                frame_.session.countDone();
+                frame_.lockInput(kStepEndLock);
+                clipper->runAction(
+                    Sequence::create(returnMotion(ReturnMotion::ExponentialIn, frame_.session.heldHome()),
+                                     CallFunc::create([this, clipper] {
+                                         clipper->setTexture(frame_.session.tools()[kClipper].idle);
+                                         clipper->setGlobalZOrder(0);
+                                         frame_.session.letGo();
+                                     })));
+            });
+        },
+        [this, clipper] {
+            if (frame_.session.doneCount() == kNailCount) {
+                clipper->setOpacity(kIdleOpacity);
+                frame_.session.resetDone();
+                advance(kClipper);
+            } else {
+                clipper->setPosition(frame_.tray.home(kClipper));
+                frame_.tray.arm(kClipper);
+            }
+        });
+}
+
+// --- the final rub ---
+
+void LimbCare::finalRubMove() {
+    Sprite* clean = nodes_.cleanBody;
+    const bool hit =
+        clean->getTag() != kDoneTag && boxesMeet(frame_.colliderBox(), boxOf(nodes_.finalRubTarget));
+    if (hit) kStarRub.tryPlay(frame_.collider());
+    if (stepOpacity(hit, clean, kCleanFill) == OpacityStep::Finished) finalRubEnd();
+}
+
+void LimbCare::finalRubEnd() {
+    nodes_.body->setOpacity(0);
+    nodes_.cleanBody->setOpacity(255);
+    nodes_.cleanBody->setTag(kDoneTag);
+    StepEnd end;
+    end.lock = kStepEndLock;
+    end.sparkleAt = nodes_.body->getPosition();
+    end.anchor = AnchorReset::InReset;
+    end.advance = [this] { advance(kFinalRub); };
+    frame_.session.endStep(end);
+}
+
+} // namespace treatment

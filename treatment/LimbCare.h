@@ -1,0 +1,166 @@
+// The care of one limb, as the manicure and the further pedicure play it: a
+// soap (or spray), a shower and a towel over the progress cells; a wax cream,
+// a wax strip laid on its arrow, left under the wait clock and peeled off;
+// dirt and polish rubbed off five nails, a clipper that flies to each nail;
+// and a final rub that fades in the clean limb.
+//
+// Both scenes number their tray tools alike (1 soap, 2 shower, 3 towel, 4 wax
+// cream, 5 wax strip, 6 polish-dirt remover, 7 green-dirt remover, 8 clipper,
+// 9 polish remover, 10 final rub) and differ only in values: the thresholds,
+// the sparkle points, the strip's rest, the clip and what each step leads to.
+// The scene keeps its own operations (tray pages, bubble pulse, drop run, the
+// clock) and hands them in as hooks; it builds its nodes and hands them in
+// with its values. LimbCare is then its part in the held-tool protocol:
+//
+//   care.setUp(values, nodes, hooks);
+//   rules.touched = [this](const Touch*) { care.tapped(frame.session.touchPoint()); return false; };
+//   rules.picked = [this](int tool) { care.picked(tool); };
+//   rules.moved = [this](int tool) { care.moved(tool); };
+//   rules.releasing = [this](int tool) { care.releasing(tool); };
+//
+// Nail tables are indexed 1..5 (slot 0 unused); a tool or nail outside them
+// answers null.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/base/Geometry.h"
+
+namespace eng {
+class ParticleSystem;
+class Sprite;
+} // namespace eng
+
+namespace treatment {
+
+class GlowHints;
+class TreatmentFrame;
+
+class LimbCare {
+  public:
+    static constexpr int kSoap = 1, kShower = 2, kTowel = 3, kWaxCream = 4, kWaxStrip = 5;
+    static constexpr int kPolishDirtTool = 6, kGreenDirtTool = 7, kClipper = 8, kPolishRemover = 9;
+    static constexpr int kFinalRub = 10;
+    static constexpr int kToolCount = 10;
+    static constexpr int kNailCount = 5;
+
+    // The five nails' layers of one kind; slot 0 unused.
+    using NailLayers = std::array<eng::Sprite*, kNailCount + 1>;
+
+    // What follows a tool's step: the next step, and the tool armed for it
+    // (0: the scene's tray page instead).
+    struct Next {
+        int step = 0;
+        int arm = 0;
+    };
+
+    struct Values {
+        // Finished cells that end the soap, the shower and the towel steps.
+        int soapThreshold = 0;
+        int rinseThreshold = 0;
+        int dryThreshold = 0;
+        // The loop the soap plays while held (a spray's hiss; none for a bar).
+        std::string soapLoop;
+        // The towel dries the drops under its own box instead of the
+        // collider's, and takes this much from a drop per move.
+        bool towelOwnBox = false;
+        int towelStep = 10;
+        // The step sparkle of the soap, the shower and the towel, and of the
+        // wax cream and the peel.
+        eng::Vec2 cleanseSparkle;
+        eng::Vec2 waxSparkle;
+        // Where the laid strip settles, and where the hint hand asks for the
+        // peel; the peel's frames (a pattern for 2..9).
+        eng::Vec2 stripRest;
+        eng::Vec2 peelHint;
+        std::string peelFrames;
+        // The clipper: its flight frames, the spot it flies to per nail, how
+        // far each clip nudges the nail tip up (down when negative), and a
+        // square round the finger that finds a tip beside the collider.
+        std::vector<std::string> clipFrames;
+        std::array<eng::Vec2, kNailCount + 1> nailPoints{};
+        float tipNudge = 1;
+        std::optional<eng::Size> clipSquare;
+        // By tool (index 0 unused).
+        std::array<Next, kToolCount + 1> next{};
+    };
+
+    struct Nodes {
+        eng::Sprite* body = nullptr;      // the limb before treatment
+        eng::Sprite* cleanBody = nullptr; // the final rub's overlay
+        // The box the final rub is tested against.
+        eng::Sprite* finalRubTarget = nullptr;
+        eng::Sprite* hair = nullptr;
+        eng::Sprite* dirt = nullptr;
+        eng::Sprite* waxCream = nullptr;
+        eng::Sprite* strip = nullptr;
+        eng::Sprite* arrow = nullptr;
+        eng::ParticleSystem* stepParticle = nullptr;
+        eng::ParticleSystem* nailParticle = nullptr;
+        // The layers each nail tool works (by tool; null: not a nail tool).
+        std::array<const NailLayers*, kToolCount + 1> nailLayers{};
+    };
+
+    // The scene's own operations.
+    struct Hooks {
+        std::function<void()> bubblePulse; // ShopBubbleAnimation
+        std::function<void()> dropTick;    // ShowerDropAnimation
+        std::function<void()> openClock;   // OpenClock (the laid strip)
+        std::function<void()> trayPage;    // ToolMoveEffect
+        std::function<void(int step)> setStep;
+    };
+
+    LimbCare(TreatmentFrame& frame, GlowHints& glows) : frame_(frame), glows_(glows) {}
+
+    void setUp(Values values, Nodes nodes, Hooks hooks);
+
+    // The layers tool `tool` works, or null.
+    const NailLayers* layersOf(int tool) const;
+    // The layer of nail `nail` (1..5) for tool `tool`; null outside.
+    eng::Sprite* nailLayer(int tool, int nail) const;
+
+    // The scene's part in the protocol.
+    void tapped(eng::Vec2 point);
+    void picked(int tool);
+    void moved(int tool);
+    void releasing(int tool);
+    // The clock-end action of the strip's wait: praise, the cream goes, and
+    // the hint hand arms the strip for the peel.
+    void stripClockEnded();
+
+  private:
+    void soapMove();
+    void showerMove();
+    void towelMove();
+    void waxCreamMove();
+    void stripMove();
+    void nailRubMove(int tool);
+    void clipperMove();
+    void finalRubMove();
+
+    void soapEnd();
+    void showerEnd();
+    void towelEnd();
+    void waxCreamEnd();
+    void layStrip();
+    void peel();
+    void nailDone(int tool, int nail);
+    void clip(int nail);
+    void finalRubEnd();
+    // The return after a nail step or the final rub, and the next step.
+    void nailStepEnd(int tool, bool praise);
+    // Runs what follows `tool`'s step.
+    void advance(int tool);
+
+    TreatmentFrame& frame_;
+    GlowHints& glows_;
+    Values values_;
+    Nodes nodes_;
+    Hooks hooks_;
+};
+
+} // namespace treatment

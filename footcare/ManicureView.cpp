@@ -279,22 +279,7 @@ bool ManicureView::init() {
     stepIndex = 0;
     frame.startFirstTrayCall([this] { ToolMoveEffect(); });
 
-    treatment::SessionRules rules;
-    rules.lastTool = kToolCount;
-    rules.stepParticle = stepParticle;
-    rules.stepSparklePoint = kSparklePoint;
-    // A tap on the armed strip peels it, and the pick still runs.
-    rules.touched = [this](const Touch*) {
-        care.tapped(frame.session.touchPoint());
-        return false;
-    };
-    rules.picked = [this](int tool) { care.picked(tool); };
-    rules.moved = [this](int tool) { care.moved(tool); };
-    rules.releasing = [this](int tool) { care.releasing(tool); };
-    treatment::ToolTable tools = toolTable();
-    tools[kWaxStrip].follower = waxStrip;
-    tools[kWaxStrip].parkedAt = kOffScreen;
-    frame.session.setUp(tools, rules);
+    care.startSession(toolTable());
     frame.bindTouches(treatment::AllAtOnceHandlers{
         [this](const std::vector<Touch*>& t, Event* e) { onTouchesBegan(t, e); },
         [this](const std::vector<Touch*>& t, Event* e) { onTouchesMoved(t, e); },

@@ -45,6 +45,23 @@ void LimbCare::setUp(Values values, Nodes nodes, Hooks hooks) {
     hooks_ = std::move(hooks);
 }
 
+void LimbCare::startSession(ToolTable tools) {
+    SessionRules rules;
+    rules.lastTool = kToolCount;
+    rules.stepParticle = nodes_.stepParticle;
+    rules.stepSparklePoint = values_.cleanseSparkle;
+    rules.touched = [this](const Touch*) {
+        tapped(frame_.session.touchPoint());
+        return false;
+    };
+    rules.picked = [this](int tool) { picked(tool); };
+    rules.moved = [this](int tool) { moved(tool); };
+    rules.releasing = [this](int tool) { releasing(tool); };
+    tools[kWaxStrip].follower = nodes_.strip;
+    tools[kWaxStrip].parkedAt = kOffScreen;
+    frame_.session.setUp(std::move(tools), std::move(rules));
+}
+
 const LimbCare::NailLayers* LimbCare::layersOf(int tool) const {
     return tool >= 1 && tool <= kToolCount ? nodes_.nailLayers[static_cast<size_t>(tool)] : nullptr;
 }

@@ -13,10 +13,10 @@
 // with its values. LimbCare is then its part in the held-tool protocol:
 //
 //   care.setUp(values, nodes, hooks);
-//   rules.touched = [this](const Touch*) { care.tapped(frame.session.touchPoint()); return false; };
-//   rules.picked = [this](int tool) { care.picked(tool); };
-//   rules.moved = [this](int tool) { care.moved(tool); };
-//   rules.releasing = [this](int tool) { care.releasing(tool); };
+//   care.startSession(tools);   // the scene's tool table; the strip follows tool 5
+//
+// A touch that passed the guard first peels the armed strip under it, and
+// the pick still runs after that.
 //
 // Nail tables are indexed 1..5 (slot 0 unused); a tool or nail outside them
 // answers null.
@@ -38,6 +38,7 @@ class Sprite;
 namespace treatment {
 
 class GlowHints;
+class ToolTable;
 class TreatmentFrame;
 
 class LimbCare {
@@ -117,6 +118,9 @@ class LimbCare {
     LimbCare(TreatmentFrame& frame, GlowHints& glows) : frame_(frame), glows_(glows) {}
 
     void setUp(Values values, Nodes nodes, Hooks hooks);
+    // Sets up the frame's held-tool session with the scene's tool table
+    // (tools 1..10): the strip is tool 5's follower, parked off screen.
+    void startSession(ToolTable tools);
 
     // The layers tool `tool` works, or null.
     const NailLayers* layersOf(int tool) const;

@@ -1,6 +1,5 @@
 #include "footcare/ManicureView.h"
 
-#include <cstdio>
 #include <string>
 
 #include "engine/action/Actions.h"
@@ -8,17 +7,14 @@
 #include "engine/scene/Sprite.h"
 #include "navigation/ActivityScene.h"
 #include "navigation/SettingPanel.h"
+#include "treatment/Names.h"
 #include "treatment/OpacityRules.h"
 
 using namespace eng;
 
 namespace {
 
-std::string numbered(const char* pattern, int n) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, pattern, n);
-    return buffer;
-}
+using treatment::numbered;
 
 // Tray pictures: tools 1..3 have their own set, the rest share one.
 std::string trayPicture(int k) {
@@ -237,44 +233,33 @@ bool ManicureView::init() {
     for (int prop : {11, 12})
         frame.tray.tool(prop)->setOpacity(255);
 
-    colliderSprite = frame.buildCollider();
-    waxStrip = Sprite::create("ManicureToolMove_5_1.png");
-    waxStrip->setPosition(kOffScreen);
-    waxStrip->setAnchorPoint({0.32f, 0.32f});
-    contentLayer->addChild(waxStrip);
-    stepParticle =
-        treatment::addStoppedParticle("ToolCompleteParticle.plist", {320, 550}, contentLayer, 30, 1);
-    nailParticle =
-        treatment::addStoppedParticle("ToolComplatePartical.plist", {320, 550}, contentLayer, 30, 1);
-    arrowSprite = frame.buildArrows()[0];
-    frame.buildHintHand();
-    glowHints.build(contentLayer);
+    const treatment::LimbCare::Props props = care.buildProps("ManicureToolMove_5_1.png");
+    colliderSprite = props.collider;
+    waxStrip = props.strip;
+    stepParticle = props.stepParticle;
+    nailParticle = props.nailParticle;
+    arrowSprite = props.arrow;
 
-    treatment::LimbCare::Nodes nodes;
-    nodes.body = handSprite;
-    nodes.cleanBody = cleanHandSprite;
-    nodes.finalRubTarget = handSprite;
-    nodes.hair = hairLayer;
-    nodes.dirt = dirtLayer;
-    nodes.waxCream = waxCreamLayer;
-    nodes.strip = waxStrip;
-    nodes.arrow = arrowSprite;
-    nodes.stepParticle = stepParticle;
-    nodes.nailParticle = nailParticle;
+    treatment::LimbCare::Nodes nodes{.body = handSprite,
+                                     .cleanBody = cleanHandSprite,
+                                     .finalRubTarget = handSprite,
+                                     .hair = hairLayer,
+                                     .dirt = dirtLayer,
+                                     .waxCream = waxCreamLayer};
     nodes.nailLayers[kPolishDirtTool] = &polishDirtLayers;
     nodes.nailLayers[kGreenDirtTool] = &greenDirtLayers;
     nodes.nailLayers[kClipper] = &nailTipLayers;
     nodes.nailLayers[kPolishRemover] = &polishLayers;
-    treatment::LimbCare::Hooks hooks;
-    hooks.bubblePulse = [this] { ShopBubbleAnimation(); };
-    hooks.dropTick = [this] { ShowerDropAnimation(); };
-    hooks.openClock = [this] {
-        clockKind = 1;
-        OpenClock();
-    };
-    hooks.trayPage = [this] { ToolMoveEffect(); };
-    hooks.setStep = [this](int step) { stepIndex = step; };
-    care.setUp(careValues(), nodes, hooks);
+    care.setUp(careValues(), nodes,
+               {.bubblePulse = [this] { ShopBubbleAnimation(); },
+                .dropTick = [this] { ShowerDropAnimation(); },
+                .openClock =
+                    [this] {
+                        clockKind = 1;
+                        OpenClock();
+                    },
+                .trayPage = [this] { ToolMoveEffect(); },
+                .setStep = [this](int step) { stepIndex = step; }});
 
     stepIndex = 0;
     frame.startFirstTrayCall([this] { ToolMoveEffect(); });

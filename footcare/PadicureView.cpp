@@ -1,22 +1,18 @@
 #include "footcare/PadicureView.h"
 
-#include <cstdio>
 #include <string>
 
 #include "engine/particle/ParticleSystem.h"
 #include "engine/scene/Sprite.h"
 #include "navigation/ActivityScene.h"
 #include "navigation/SettingPanel.h"
+#include "treatment/Names.h"
 
 using namespace eng;
 
 namespace {
 
-std::string numbered(const char* pattern, int n) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, pattern, n);
-    return buffer;
-}
+using treatment::numbered;
 
 std::string trayPicture(int k) {
     return numbered("ManicureToolPenal_%d.png", k);
@@ -44,7 +40,6 @@ constexpr Vec2 kPolishPoints[6] = {{}, {505, 527}, {432, 436}, {363, 382}, {285,
 constexpr Vec2 kNailTipPoints[6] = {{}, {503, 528}, {432, 438}, {363, 382}, {286, 337}, {172, 338}};
 constexpr Vec2 kToePoints[6] = {{}, {521, 439}, {450, 344}, {378, 289}, {300, 244}, {187, 255}};
 
-constexpr Vec2 kOffScreen{100000, 100000};
 constexpr Vec2 kLegAt{320, 780};
 
 // This scene's values for the shared limb care; which step follows each tool.
@@ -249,40 +244,28 @@ bool PadicureView::init() {
     trayProp = frame.tray.tool(kProp);
     trayProp->setOpacity(255);
 
-    colliderSprite = frame.buildCollider();
-    waxStrip = Sprite::create("PadicureToolMove_5_1.png");
-    waxStrip->setPosition(kOffScreen);
-    waxStrip->setAnchorPoint({0.32f, 0.32f});
-    contentLayer->addChild(waxStrip);
-    stepParticle =
-        treatment::addStoppedParticle("ToolCompleteParticle.plist", {320, 550}, contentLayer, 30, 1);
-    nailParticle =
-        treatment::addStoppedParticle("ToolComplatePartical.plist", {320, 550}, contentLayer, 30, 1);
-    arrowSprite = frame.buildArrows()[0];
-    frame.buildHintHand();
-    glowHints.build(contentLayer);
+    const treatment::LimbCare::Props props = care.buildProps("PadicureToolMove_5_1.png");
+    colliderSprite = props.collider;
+    waxStrip = props.strip;
+    stepParticle = props.stepParticle;
+    nailParticle = props.nailParticle;
+    arrowSprite = props.arrow;
 
-    treatment::LimbCare::Nodes nodes;
-    nodes.body = legSprite;
-    nodes.cleanBody = cleanLegSprite;
-    nodes.finalRubTarget = cleanLegSprite;
-    nodes.hair = hairLayer;
-    nodes.dirt = dirtLayer;
-    nodes.waxCream = waxCreamLayer;
-    nodes.strip = waxStrip;
-    nodes.arrow = arrowSprite;
-    nodes.stepParticle = stepParticle;
-    nodes.nailParticle = nailParticle;
+    treatment::LimbCare::Nodes nodes{.body = legSprite,
+                                     .cleanBody = cleanLegSprite,
+                                     .finalRubTarget = cleanLegSprite,
+                                     .hair = hairLayer,
+                                     .dirt = dirtLayer,
+                                     .waxCream = waxCreamLayer};
     nodes.nailLayers[kGreenDirtTool] = &greenDirtLayers;
     nodes.nailLayers[kClipper] = &nailTipLayers;
     nodes.nailLayers[kPolishRemover] = &polishLayers;
-    treatment::LimbCare::Hooks hooks;
-    hooks.bubblePulse = [this] { ShopBubbleAnimation(); };
-    hooks.dropTick = [this] { ShowerDropAnimation(); };
-    hooks.openClock = [this] { OpenClock(); };
-    hooks.trayPage = [this] { ToolMoveEffect(); };
-    hooks.setStep = [this](int step) { stepIndex = step; };
-    care.setUp(careValues(), nodes, hooks);
+    care.setUp(careValues(), nodes,
+               {.bubblePulse = [this] { ShopBubbleAnimation(); },
+                .dropTick = [this] { ShowerDropAnimation(); },
+                .openClock = [this] { OpenClock(); },
+                .trayPage = [this] { ToolMoveEffect(); },
+                .setStep = [this](int step) { stepIndex = step; }});
 
     stepIndex = 0;
     frame.startFirstTrayCall([this] { ToolMoveEffect(); });

@@ -9,6 +9,7 @@
 #include "engine/scene/Sprite.h"
 #include "treatment/NailCare.h"
 #include "treatment/OpacityRules.h"
+#include "treatment/Props.h"
 #include "treatment/Sounds.h"
 #include "treatment/StepEnd.h"
 #include "treatment/TreatmentFrame.h"
@@ -39,6 +40,21 @@ std::vector<Sprite*> asList(const LimbCare::NailLayers& layers) {
 
 } // namespace
 
+LimbCare::Props LimbCare::buildProps(const std::string& stripPicture) {
+    Layer* content = frame_.content();
+    props_.collider = frame_.buildCollider();
+    props_.strip = Sprite::create(stripPicture);
+    props_.strip->setPosition(kOffScreen);
+    props_.strip->setAnchorPoint({0.32f, 0.32f});
+    content->addChild(props_.strip);
+    props_.stepParticle = addStoppedParticle("ToolCompleteParticle.plist", {320, 550}, content, 30, 1);
+    props_.nailParticle = addStoppedParticle("ToolComplatePartical.plist", {320, 550}, content, 30, 1);
+    props_.arrow = frame_.buildArrows()[0];
+    frame_.buildHintHand();
+    glows_.build(content);
+    return props_;
+}
+
 void LimbCare::setUp(Values values, Nodes nodes, Hooks hooks) {
     values_ = std::move(values);
     nodes_ = nodes;
@@ -48,7 +64,7 @@ void LimbCare::setUp(Values values, Nodes nodes, Hooks hooks) {
 void LimbCare::startSession(ToolTable tools) {
     SessionRules rules;
     rules.lastTool = kToolCount;
-    rules.stepParticle = nodes_.stepParticle;
+    rules.stepParticle = props_.stepParticle;
     rules.stepSparklePoint = values_.cleanseSparkle;
     rules.touched = [this](const Touch*) {
         tapped(frame_.session.touchPoint());
@@ -57,7 +73,7 @@ void LimbCare::startSession(ToolTable tools) {
     rules.picked = [this](int tool) { picked(tool); };
     rules.moved = [this](int tool) { moved(tool); };
     rules.releasing = [this](int tool) { releasing(tool); };
-    tools[kWaxStrip].follower = nodes_.strip;
+    tools[kWaxStrip].follower = props_.strip;
     tools[kWaxStrip].parkedAt = kOffScreen;
     frame_.session.setUp(std::move(tools), std::move(rules));
 }
@@ -83,7 +99,7 @@ void LimbCare::advance(int tool) {
 // --- the protocol's hooks ---
 
 void LimbCare::tapped(Vec2 point) {
-    if (nodes_.strip->getTag() == kDoneTag && nodes_.strip->getBoundingBox().containsPoint(point)) peel();
+    if (props_.strip->getTag() == kDoneTag && props_.strip->getBoundingBox().containsPoint(point)) peel();
 }
 
 void LimbCare::picked(int tool) {
@@ -91,7 +107,7 @@ void LimbCare::picked(int tool) {
     const Vec2 point = frame_.session.touchPoint();
     if (tool == kWaxStrip) {
         // The icon waits in the tray; the strip (its follower) is at the finger.
-        nodes_.arrow->setVisible(true);
+        props_.arrow->setVisible(true);
         return;
     }
     sprite->setPosition(point);
@@ -135,7 +151,7 @@ void LimbCare::moved(int tool) {
 
 void LimbCare::releasing(int tool) {
     if (tool == kPolishDirtTool || tool == kGreenDirtTool) glows_.hideAll();
-    if (tool == kWaxStrip) nodes_.arrow->setVisible(false);
+    if (tool == kWaxStrip) props_.arrow->setVisible(false);
 }
 
 // --- soap, shower, towel ---
@@ -235,7 +251,7 @@ void LimbCare::waxCreamEnd() {
 }
 
 void LimbCare::stripMove() {
-    if (nodes_.arrow->isVisible() && boxesMeet(frame_.colliderBox(), boxOf(nodes_.arrow))) layStrip();
+    if (props_.arrow->isVisible() && boxesMeet(frame_.colliderBox(), boxOf(props_.arrow))) layStrip();
 }
 
 void LimbCare::layStrip() {
@@ -245,8 +261,8 @@ void LimbCare::layStrip() {
     icon->setOpacity(kIdleOpacity);
     frame_.session.letGo();
     frame_.lockInput(kStripLock);
-    nodes_.arrow->setVisible(false);
-    Sprite* strip = nodes_.strip;
+    props_.arrow->setVisible(false);
+    Sprite* strip = props_.strip;
     strip->setGlobalZOrder(0);
     strip->runAction(Sequence::create(
         MoveTo::create(0.2, values_.stripRest), ScaleTo::create(0.3, 1.1f),
@@ -258,7 +274,7 @@ void LimbCare::stripClockEnded() {
     frame_.level().showPanel();
     frame_.level().praiseStep();
     nodes_.waxCream->setOpacity(0);
-    frame_.hintHand.tapHint(values_.peelHint, [this] { nodes_.strip->setTag(kDoneTag); });
+    frame_.hintHand.tapHint(values_.peelHint, [this] { props_.strip->setTag(kDoneTag); });
 }
 
 void LimbCare::peel() {
@@ -267,7 +283,7 @@ void LimbCare::peel() {
     frame_.hintHand.sprite()->setPosition(kOffScreen);
     playSound("Tap.mp3");
     frame_.lockInput(kPeelLock);
-    Sprite* strip = nodes_.strip;
+    Sprite* strip = props_.strip;
     strip->setTag(0);
     std::vector<std::string> frames;
     for (int k = 2; k <= 9; ++k) {
@@ -278,7 +294,7 @@ void LimbCare::peel() {
     strip->runAction(Sequence::create(
         Spawn::create(Animate::create(frames, 0.05),
                       CallFunc::create([] { playSound("ZipCloseSound.mp3"); })),
-        Hide::create(), CallFunc::create([this] { sparkleAt(nodes_.stepParticle, values_.waxSparkle); }),
+        Hide::create(), CallFunc::create([this] { sparkleAt(props_.stepParticle, values_.waxSparkle); }),
         DelayTime::create(0.3), CallFunc::create([this] { advance(kWaxStrip); })));
 }
 
@@ -297,7 +313,7 @@ void LimbCare::nailRubMove(int tool) {
 
 void LimbCare::nailDone(int tool, int nail) {
     stopAllSounds();
-    sparkleAt(nodes_.nailParticle, nailLayer(tool, nail)->getPosition());
+    sparkleAt(props_.nailParticle, nailLayer(tool, nail)->getPosition());
     // The polish remover praises every nail; the others once, at the step end.
     if (tool == kPolishRemover) {
         frame_.level().showPanel();
@@ -350,7 +366,7 @@ void LimbCare::clip(int nail) {
         },
         [this, tip, clipper] {
             stopAllSounds();
-            sparkleAt(nodes_.nailParticle, tip->getPosition());
+            sparkleAt(props_.nailParticle, tip->getPosition());
             frame_.level().showPanel();
             frame_.level().praiseStep();
             dropOff(tip, {"", 300, 0.3}, [this, tip, clipper] {

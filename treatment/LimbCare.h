@@ -12,6 +12,7 @@
 // clock) and hands them in as hooks; it builds its nodes and hands them in
 // with its values. LimbCare is then its part in the held-tool protocol:
 //
+//   props = care.buildProps(stripPicture);   // after the tray
 //   care.setUp(values, nodes, hooks);
 //   care.startSession(tools);   // the scene's tool table; the strip follows tool 5
 //
@@ -98,12 +99,17 @@ class LimbCare {
         eng::Sprite* hair = nullptr;
         eng::Sprite* dirt = nullptr;
         eng::Sprite* waxCream = nullptr;
-        eng::Sprite* strip = nullptr;
-        eng::Sprite* arrow = nullptr;
-        eng::ParticleSystem* stepParticle = nullptr;
-        eng::ParticleSystem* nailParticle = nullptr;
         // The layers each nail tool works (by tool; null: not a nail tool).
         std::array<const NailLayers*, kToolCount + 1> nailLayers{};
+    };
+
+    // The props that buildProps() makes.
+    struct Props {
+        eng::Sprite* collider = nullptr;
+        eng::Sprite* strip = nullptr;
+        eng::ParticleSystem* stepParticle = nullptr;
+        eng::ParticleSystem* nailParticle = nullptr;
+        eng::Sprite* arrow = nullptr;
     };
 
     // The scene's own operations.
@@ -117,6 +123,11 @@ class LimbCare {
 
     LimbCare(TreatmentFrame& frame, GlowHints& glows) : frame_(frame), glows_(glows) {}
 
+    // The props both scenes build after their tray, in this order: the
+    // collider, the strip (parked off screen, anchored near its corner), the
+    // step and nail particles (stopped, drawn above the body), the arrow, the
+    // hint hand and the glow hints.
+    Props buildProps(const std::string& stripPicture);
     void setUp(Values values, Nodes nodes, Hooks hooks);
     // Sets up the frame's held-tool session with the scene's tool table
     // (tools 1..10): the strip is tool 5's follower, parked off screen.
@@ -164,6 +175,7 @@ class LimbCare {
     GlowHints& glows_;
     Values values_;
     Nodes nodes_;
+    Props props_;
     Hooks hooks_;
 };
 

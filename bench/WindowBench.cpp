@@ -1,11 +1,14 @@
-// The window's frame at 1080 x 2340: 500 sprites over 20 pictures, drawn by
-// the real renderer into a window of the frame's size, then shown.
+// The window's frame at 1080 x 2340: 500 sprites over 20 pictures (the same
+// 64 x 64 pictures LÖVE draws), drawn by the real renderer into a window of
+// the frame's size, then shown.
 // Needs a display (tests/engine/render/with-display.sh gives it one).
 //
 // The figure the goal is judged by is the CPU time of the whole process per
-// frame (the GL driver's threads included): `offscreen` is the frame drawn
-// offscreen and copied to the window in a second pass, `straight` the frame
-// drawn straight into the window's back buffer. Where LÖVE is installed
+// frame (the GL driver's threads included): `window` is the window's own
+// frame, drawn straight into its back buffer as the window does at this size;
+// `offscreen` the frame drawn offscreen and copied to the window in a second
+// pass, as for a screenshot (and, scaled, for a window of another size).
+// Where LÖVE is installed
 // (`love` on the PATH), BM_LoveFrame draws the same scene with it in the same
 // run (bench/love/main.lua) and reports its own CPU time per frame; every
 // benchmark here prints `cpu_ms_per_frame`, the process CPU time per frame.
@@ -14,12 +17,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 #include "engine/director/Director.h"
+#include "engine/picture/Texture.h"
 #include "engine/render/GlRenderer.h"
+#include "engine/render/Image.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
 #include "engine/window/GlSurface.h"
@@ -28,12 +35,45 @@ namespace {
 
 constexpr int kWidth = 1080, kHeight = 2340, kSprites = 500, kPictures = 20;
 
+// The scene's 20 pictures, 64 x 64 as LÖVE makes them: red by picture, green
+// and blue in bands of 16, an opaque rim two pixels wide and 85% inside.
+// Written once into a folder of this run's own, which is added to the roots.
+std::filesystem::path picturesDir() {
+    return std::filesystem::temp_directory_path() / ("vestrimo-bench-pictures-" + std::to_string(::getpid()));
+}
+
+void writePictures() {
+    static bool written = false;
+    if (written) return;
+    written = true;
+    const std::filesystem::path dir = picturesDir();
+    std::filesystem::create_directories(dir);
+    auto level = [](double v) { return static_cast<uint8_t>(v * 255 + 0.5); };
+    for (int p = 0; p < kPictures; ++p) {
+        eng::Image img;
+        img.width = img.height = 64;
+        img.pixels.resize(64 * 64 * 4);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const bool edge = x < 2 || x > 61 || y < 2 || y > 61;
+                uint8_t* px = img.at(x, y);
+                px[0] = level((p % 5) / 5.0);
+                px[1] = level((x % 16) / 16.0);
+                px[2] = level((y % 16) / 16.0);
+                px[3] = edge ? 255 : level(0.85);
+            }
+        eng::writePng((dir / ("BenchPicture_" + std::to_string(p) + ".png")).string(), img);
+    }
+    eng::AssetPaths::addRoot(dir.string());
+}
+
 void BM_WindowFrame(benchmark::State& state, bool straight) {
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
         state.SkipWithError("no display (run under tests/engine/render/with-display.sh)");
         return;
     }
     eng::Director::reset();
+    writePictures();
     auto* director = eng::Director::getInstance();
     director->getOpenGLView()->setFrameSize({kWidth, kHeight});
     director->getOpenGLView()->setDesignResolutionSize(640, 1136, eng::ResolutionPolicy::FixedWidth);
@@ -89,7 +129,7 @@ BENCHMARK_CAPTURE(BM_WindowFrame, offscreen, false)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WindowFrame, straight, true)
+BENCHMARK_CAPTURE(BM_WindowFrame, window, true)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -132,5 +172,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(picturesDir(), ec);
     return 0;
 }

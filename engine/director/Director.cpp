@@ -213,16 +213,24 @@ void Director::mainLoop(double dt) {
         if (reached(fadeElapsed_, fadeTotal_)) finishFade();
     }
     setNextScene();
-    if (renderer_ && running_) {
-        float fade = 0;
-        if (outgoing_ && fadeTotal_ > 0) {
-            double p = fadeElapsed_ / fadeTotal_;
-            fade = static_cast<float>(p < 0.5 ? p * 2 : (1 - p) * 2);
-        }
-        renderer_->drawFrame(running_.get(), outgoing_.get(), fade, fadeColor_);
-    }
+    draw();
     if (view_) view_->present();
     AutoreleasePool::instance().drain();
+}
+
+void Director::redraw() {
+    if (ended_ || frames_ == 0) return; // nothing was drawn yet
+    draw();
+}
+
+void Director::draw() {
+    if (!renderer_ || !running_) return;
+    float fade = 0;
+    if (outgoing_ && fadeTotal_ > 0) {
+        double p = fadeElapsed_ / fadeTotal_;
+        fade = static_cast<float>(p < 0.5 ? p * 2 : (1 - p) * 2);
+    }
+    renderer_->drawFrame(running_.get(), outgoing_.get(), fade, fadeColor_);
 }
 
 } // namespace eng

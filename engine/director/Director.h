@@ -96,6 +96,9 @@ class Director {
 
     // Runs one frame of `dt` seconds.
     void mainLoop(double dt);
+    // Draws the scene again as it stands, with no time passing and no input
+    // taken: for a window that must show its last frame once more.
+    void redraw();
     uint64_t frameCount() const { return frames_; }
     // Seconds of frames run so far.
     double totalTime() const { return time_; }
@@ -105,6 +108,7 @@ class Director {
     ~Director();
     void deliverInput();
     void setNextScene();
+    void draw();
     void enterScene(Scene* scene);
     void finishFade();
 

@@ -1,7 +1,7 @@
-// The OpenGL renderer: draws the director's frame into an offscreen frame of
-// the view's frame size (so the game's coordinates never depend on the
-// window), then shows it scaled into a window or reads it back for a
-// screenshot.
+// The OpenGL renderer: draws the director's frame at the view's frame size
+// (so the game's coordinates never depend on the window), either straight
+// into a window of that size or into an offscreen frame, which is then shown
+// scaled into a window or read back for a screenshot.
 //
 // Pictures are read from their PNG files (premultiplied on load); a missing
 // picture is drawn as its stand-in box with its name in it. Labels are
@@ -53,9 +53,10 @@ class GlRenderer : public Renderer, private TextProvider {
     // holds what the offscreen frame holds (8-bit colour and alpha, a
     // stencil, no multisampling); present() then has nothing left to do, and
     // readFrame() reads the back buffer. A frame scaled into the window is
-    // drawn offscreen as before. The driver may round blends into its window
-    // apart from its textures (Mesa's software GL does, by one level in a few
-    // pixels), so the window does not ask for this.
+    // drawn offscreen as before. The driver may round a few samples apart in
+    // its window and in a texture (Mesa's software GL does: one level in a
+    // few pixels of turned pictures), so screenshots ask for the offscreen
+    // frame with keepNextFrame().
     void setWindowSize(int width, int height);
     // Draws the next frame offscreen in any case: a screenshot is due, or the
     // frame must stay to be shown again.

@@ -204,6 +204,10 @@ int runWindowed(const RunnerOptions& baseOptions, const ApplicationFactory& fact
                 win = Size(static_cast<float>(renderer->frameWidth()),
                            static_cast<float>(renderer->frameHeight()));
             input.setLayout(frame, GlRenderer::fitRect(frame, win), win);
+            // A window of the frame's own size takes frames straight into its
+            // back buffer; any other size gets them offscreen and scaled.
+            Size d = surface->drawableSize();
+            renderer->setWindowSize(static_cast<int>(d.width), static_cast<int>(d.height));
         };
         auto show = [&] {
             Size d = surface->drawableSize();
@@ -271,7 +275,13 @@ int runWindowed(const RunnerOptions& baseOptions, const ApplicationFactory& fact
             double now = seconds();
             if (!director->isAnimating()) {
                 touches.flush(); // input waits in the director's queue
-                // In the background nothing moves: keep the last frame up.
+                // In the background nothing moves: keep the last frame up. A
+                // frame that went straight into the window is gone with the
+                // swap, so it is drawn again, offscreen, to be shown from there.
+                if (renderer->drewStraight()) {
+                    renderer->keepNextFrame();
+                    director->redraw();
+                }
                 show();
                 SDL_WaitEventTimeout(nullptr, 50);
                 due = seconds();
@@ -284,6 +294,12 @@ int runWindowed(const RunnerOptions& baseOptions, const ApplicationFactory& fact
             double interval = director->getAnimationInterval();
             if (!(interval > 0) || !std::isfinite(interval)) interval = 1.0 / 60;
             touches.flush();
+            // A screenshot is taken of the offscreen frame: the frame it may
+            // be due in (this one at the latest) is drawn there.
+            if (nextShot < shots.size() &&
+                shots[nextShot].time <=
+                    (scripted ? runner->nextFrameTime() : director->totalTime() + interval) + kTimeSlack)
+                renderer->keepNextFrame();
             if (scripted)
                 runner->advanceFrames(1);
             else

@@ -205,6 +205,52 @@ TEST_P(FadeTest, InputIsOffTheIncomingSceneCountsFromTheStartAndTheOutgoingExits
     EXPECT_FLOAT_EQ(deepest, 1.f);
 }
 
+// A redraw draws what the last frame drew, as it stands (under a fade too),
+// and nothing else happens: no time, no input, no timers, no actions.
+TEST_F(FrameTest, ARedrawDrawsTheSceneAgainWithNothingElseOfAFrame) {
+    std::vector<DrawnFrame> drawn;
+    director_->setRenderer(std::make_unique<RecordingRenderer>(nullptr, &drawn));
+    Scene* old = Scene::create();
+    director_->runWithScene(old);
+    director_->redraw();
+    EXPECT_TRUE(drawn.empty()) << "nothing was drawn before the first frame";
+
+    Scene* incoming = Scene::create();
+    RefPtr<Scene> keepIncoming(incoming); // built ahead, kept over the frames before the replace
+    Node* hit = Node::create();
+    incoming->addChild(hit);
+    int ticks = 0;
+    hit->schedule([&](float) { ++ticks; }, "tick", 0);
+    hit->runAction(MoveBy::create(10, Vec2(600, 0)));
+    frames(2);
+    director_->replaceScene(TransitionFade::create(0.5, incoming));
+    frames(10); // a third of the way into the fade
+    touchDown(1);
+    const DrawnFrame last = drawn.back();
+    const double time = director_->totalTime();
+    const int ticked = ticks;
+    const float moved = hit->getPositionX();
+    const size_t queued = director_->queuedInput();
+    ASSERT_GT(queued, 0u);
+
+    director_->redraw();
+    director_->stopAnimation(); // a stopped director still shows its frame
+    director_->redraw();
+    ASSERT_EQ(drawn.size(), 12u + 2u);
+    for (size_t k = drawn.size() - 2; k < drawn.size(); ++k) {
+        EXPECT_EQ(drawn[k].frame, last.frame);
+        EXPECT_EQ(drawn[k].running, last.running);
+        EXPECT_EQ(drawn[k].outgoing, old);
+        EXPECT_EQ(drawn[k].fade, last.fade);
+    }
+    EXPECT_GT(last.fade, 0.f);
+    EXPECT_EQ(director_->totalTime(), time);
+    EXPECT_EQ(ticks, ticked);
+    EXPECT_EQ(hit->getPositionX(), moved);
+    EXPECT_GT(moved, 0.f);
+    EXPECT_EQ(director_->queuedInput(), queued);
+}
+
 INSTANTIATE_TEST_SUITE_P(Lengths, FadeTest,
                          ::testing::Values(FadeCase{"HalfSecond", 0.5, 30}, FadeCase{"OneSecond", 1.0, 60}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -263,6 +263,22 @@ TEST(WindowLoop, FingersAreTouchesAndTheCloseButtonEndsTheRun) {
 // buffer: the same picture as the offscreen frame (a screenshot) but for the
 // driver's rounding, which on Mesa's software GL puts a few values one level
 // apart (so the window itself keeps drawing offscreen).
+// Turned, faded boxes on a colour (some erasing): a scene whose straight and
+// offscreen frames may round apart in a few samples.
+Scene* turnedBoxes(bool erasing) {
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B{30, 60, 90, 255}));
+    for (int i = 0; i < 12; ++i) {
+        auto* s = Sprite::create("StraightTest_" + std::to_string(i % 3) + ".png");
+        s->setPosition(60.0f + 45.0f * static_cast<float>(i), 200.0f + 60.0f * static_cast<float>(i % 5));
+        s->setRotation(static_cast<float>(i) * 17.0f);
+        s->setOpacity(120 + i * 10);
+        if (erasing && i % 4 == 3) s->setBlendFunc(BlendFunc::erase());
+        scene->addChild(s, i % 3);
+    }
+    return scene;
+}
+
 TEST(WindowFrame, AFrameDrawnStraightIntoTheWindowIsTheOffscreenFrameUpToRounding) {
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "no display for a window";
     Director::reset();
@@ -283,17 +299,7 @@ TEST(WindowFrame, AFrameDrawnStraightIntoTheWindowIsTheOffscreenFrameUpToRoundin
     d->setRenderer(std::move(made));
 
     // Pictures that are not there (labelled boxes), turned, faded, erasing.
-    Scene* scene = Scene::create();
-    scene->addChild(LayerColor::create(Color4B{30, 60, 90, 255}));
-    for (int i = 0; i < 12; ++i) {
-        auto* s = Sprite::create("StraightTest_" + std::to_string(i % 3) + ".png");
-        s->setPosition(60.0f + 45.0f * static_cast<float>(i), 200.0f + 60.0f * static_cast<float>(i % 5));
-        s->setRotation(static_cast<float>(i) * 17.0f);
-        s->setOpacity(120 + i * 10);
-        if (i % 4 == 3) s->setBlendFunc(BlendFunc::erase());
-        scene->addChild(s, i % 3);
-    }
-    d->runWithScene(scene);
+    d->runWithScene(turnedBoxes(true));
     d->mainLoop(0); // offscreen: no window size given
     EXPECT_FALSE(renderer->drewStraight());
     const Image offscreen = renderer->readFrame();
@@ -350,6 +356,115 @@ TEST(WindowFrame, AFrameDrawnStraightIntoTheWindowIsTheOffscreenFrameUpToRoundin
     d->mainLoop(0); // nothing moves: the same frame again
     EXPECT_FALSE(renderer->drewStraight());
 
+    d->setRenderer(nullptr);
+    Director::reset();
+}
+
+// Notes, frame by frame, whether the frame before went straight into the window.
+class StraightProbeApp : public Application {
+  public:
+    explicit StraightProbeApp(std::vector<std::pair<double, bool>>& seen) : seen_(seen) {}
+    bool applicationDidFinishLaunching() override {
+        Director::getInstance()->getOpenGLView()->setDesignResolutionSize(640, 1136,
+                                                                          ResolutionPolicy::FixedWidth);
+        Scene* scene = turnedBoxes(false);
+        // Into the background for a while: the window keeps showing its frame.
+        scene->scheduleOnce(
+            [](float) {
+                push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+                SDL_AddTimer(
+                    150,
+                    [](Uint32, void*) -> Uint32 {
+                        push(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+                        return 0;
+                    },
+                    nullptr);
+            },
+            0.1, "away");
+        scene->schedule(
+            [this](float) {
+                auto* gl = dynamic_cast<GlRenderer*>(Director::getInstance()->getRenderer());
+                if (gl && Director::getInstance()->frameCount() > 1)
+                    seen_.emplace_back(Director::getInstance()->totalTime() - 1.0 / 60, gl->drewStraight());
+            },
+            "probe", 0);
+        Director::getInstance()->runWithScene(scene);
+        return true;
+    }
+    void applicationDidEnterBackground() override { Director::getInstance()->stopAnimation(); }
+    void applicationWillEnterForeground() override { Director::getInstance()->startAnimation(); }
+
+  private:
+    std::vector<std::pair<double, bool>>& seen_;
+};
+
+// In a window of the frame's own size, frames go straight into the window,
+// but the frame a screenshot is taken of is drawn offscreen: the screenshot
+// is the offscreen picture exactly.
+TEST(WindowLoop, AWindowOfTheFramesSizeTakesFramesStraightAndScreenshotsTheOffscreenFrame) {
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "no display for a window";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    fs::path shot = fs::temp_directory_path() / ("vestrimo-straight-" + std::to_string(::getpid()) + ".png");
+    std::vector<std::pair<double, bool>> seen;
+    RunnerOptions options;
+    options.frame = {360, 640}; // fits the test display whole
+    WindowOptions window;
+    window.hidden = true;
+    window.seconds = 0.6;
+    window.screenshots = {{0.3, shot.string()}};
+    int code = runWindowed(
+        options, [&] { return std::make_unique<StraightProbeApp>(seen); }, window);
+    if (code == 1 && seen.empty()) {
+        if (testDisplayPromised()) FAIL() << "no GL window could be opened on the test display";
+        GTEST_SKIP() << "no GL window could be opened";
+    }
+    ASSERT_EQ(code, 0);
+    Image png = readPng(shot.string());
+    std::error_code ec;
+    fs::remove(shot, ec);
+    ASSERT_EQ(png.width, 360);
+    ASSERT_EQ(png.height, 640);
+
+    // Straight in every frame but two: the screenshot's (the first at 0.3 s
+    // or later, which may be asked for one frame early), and the frame shown
+    // while in the background, drawn again offscreen (seen by the first frame
+    // after it, at 0.1 s of the game's time).
+    ASSERT_GT(seen.size(), 20u);
+    size_t shotFrames = 0, awayFrames = 0;
+    for (const auto& [t, straight] : seen) {
+        if (straight) continue;
+        if (std::abs(t - 0.1) < 0.5 / 60) {
+            ++awayFrames;
+        } else {
+            ++shotFrames;
+            EXPECT_GT(t, 0.3 - 2.5 / 60) << "a frame at " << t << " s went offscreen";
+            EXPECT_LT(t, 0.3 + 1.5 / 60) << "a frame at " << t << " s went offscreen";
+        }
+    }
+    EXPECT_EQ(awayFrames, 1u) << "the frame shown in the background was not drawn offscreen";
+    EXPECT_GE(shotFrames, 1u);
+    EXPECT_LE(shotFrames, 2u);
+
+    // The same scene drawn offscreen on its own is the screenshot, pixel for pixel.
+    Director::reset();
+    Director* d = Director::getInstance();
+    d->getOpenGLView()->setFrameSize({360, 640});
+    d->getOpenGLView()->setDesignResolutionSize(640, 1136, ResolutionPolicy::FixedWidth);
+    std::string why;
+    std::unique_ptr<GlSurface> surface =
+        GlSurface::openWindow("offscreen", Size(360, 640), View::glContextAttrs(), false, true, &why);
+    std::unique_ptr<GlRenderer> made = surface ? GlRenderer::create(surface->loader(), &why) : nullptr;
+    ASSERT_TRUE(made) << why;
+    GlRenderer* renderer = made.get();
+    d->setRenderer(std::move(made));
+    d->runWithScene(turnedBoxes(false));
+    d->mainLoop(0);
+    ASSERT_FALSE(renderer->drewStraight());
+    const Image own = renderer->readFrame();
+    size_t apart = 0;
+    for (size_t k = 0; k < own.pixels.size() && k < png.pixels.size(); ++k)
+        apart += own.pixels[k] != png.pixels[k];
+    EXPECT_EQ(apart, 0u) << "the screenshot is not the offscreen frame";
     d->setRenderer(nullptr);
     Director::reset();
 }

@@ -112,6 +112,8 @@ treatment::TreatmentParams PadicureView::frameParams() {
     // 63 blocks of five: cells 316..320 never swell.
     p.bubble.blocks = 63;
     p.clock.present = true;
+    // The frame's own clock: its closing tick counts too, so the hand ends at 181.
+    p.clock.countClosingTick = true;
     p.clock.locksInput = true;
     p.collider = {"ManicureShopFurm.png", {320, 45}, 1, false, 0, 0};
     p.arrows.count = 1;

@@ -302,11 +302,11 @@ TEST(PadicureView, TheStripGoesOnItsArrowTheClockClosesAtOneEightyAndATapPeelsIt
     EXPECT_EQ(view->currentStep(), 4);
     EXPECT_TRUE(strip->isVisible());
     ASSERT_TRUE(rig.game->waitUntil([&] { return !frame.clock.isOpen(); }, 12));
-    // The ticking starts 0.5 s after the open; the 181st tick closes it with
-    // the hand left at 180.
+    // The ticking starts 0.5 s after the open; the 181st tick closes it and
+    // still counts: the hand ends at 181 (the manicure's stays at 180).
     EXPECT_NEAR(rig.game->now() - opened, 0.5 + 181 * 0.05, 0.05);
-    EXPECT_EQ(frame.clock.hand()->getRotation(), 180);
-    EXPECT_EQ(frame.clock.ticks(), 180);
+    EXPECT_EQ(frame.clock.hand()->getRotation(), 181);
+    EXPECT_EQ(frame.clock.ticks(), 181);
     EXPECT_EQ(rig.game->count("effect", "play pop up Window close.mp3", laid), 1u);
     EXPECT_TRUE(paneltest::settingsButton(rig.game, view->panel())->isVisible());
     EXPECT_EQ(view->waxCream()->getOpacity(), 0);

@@ -1,9 +1,12 @@
-// The game on the headless engine: the face spa's finger-move frame, and the
-// face spa played by the program from the script of a played run.
+// The game on the headless engine: the face spa's finger-move frame, the face
+// spa played by the program from the script of a played run, and the whole
+// row of levels played by the program from the script of the bots' run.
 //
 // Goals: a face-spa move frame under 10 microseconds; a level replayed from
 // its script at least 3,000 times faster than real time (the `x_real_time`
-// counter: simulated seconds per second of the replay).
+// counter: simulated seconds per second of the replay); the row's script
+// replayed in linear time (`s_per_line` the same for a part of the row and
+// for all of it).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -16,8 +19,10 @@
 #include "engine/runner/Headless.h"
 #include "engine/scene/Sprite.h"
 #include "navigation/SettingPanel.h"
+#include "tests/navigation/PanelTestKit.h"
 #include "tests/shell/GameTestKit.h"
 #include "tests/spa/SpaPlayer.h"
+#include "tests/support/LevelPlayers.h"
 
 namespace {
 
@@ -47,6 +52,44 @@ const Recording& faceSpaRecording() {
         h.advance(1);
         r.script = h.script();
         r.end = h.now();
+        return r;
+    }();
+    return recording;
+}
+
+// The whole row played by the levels' test players from the title: into
+// level 1 with real touches, then each level played to its end and left with
+// a press on its next button, on to level 1 again. After level k the script
+// had `lines[k - 1]` lines, at `times[k - 1]` seconds (a second into the
+// next level).
+struct RowRecording {
+    std::vector<std::string> script;
+    std::vector<size_t> lines;
+    std::vector<double> times;
+};
+
+const RowRecording& rowRecording() {
+    static const RowRecording recording = [] {
+        RowRecording r;
+        gametest::Game game;
+        testsupport::GameHarness& h = *game;
+        if (!testsupport::openLevelFromTitle(h, 1, paneltest::levelSceneName(1))) return r;
+        for (int level = 1; level <= 11; ++level) {
+            h.advance(2); // the fade, and the panel's start lock
+            const testsupport::LevelPlayer* play = testsupport::levelPlayer(level);
+            if (!play || !(*play)(h)) return RowRecording{};
+            SettingPanel* panel = paneltest::panelOf(game);
+            if (!panel || !h.waitUntil([&] { return panel->nextButton->isVisible(); }, 3))
+                return RowRecording{};
+            h.advance(1); // the fan is out
+            h.tap(testsupport::GameHarness::worldCenter(panel->nextButton));
+            if (!h.waitForScene(paneltest::levelSceneName(level == 11 ? 1 : level + 1), 6))
+                return RowRecording{};
+            h.advance(1);
+            r.lines.push_back(h.script().size());
+            r.times.push_back(h.now());
+        }
+        r.script = h.script();
         return r;
     }();
     return recording;
@@ -145,6 +188,58 @@ void BM_FaceSpaScriptReplay(benchmark::State& state) {
         benchmark::Counter(recording.end, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_FaceSpaScriptReplay)->Unit(benchmark::kMillisecond);
+
+// The headless program, traced, on the first `levels` levels of the row's
+// script: from the title to a second into the level after the last.
+void BM_RowScriptReplay(benchmark::State& state) {
+    const RowRecording& recording = rowRecording();
+    if (recording.script.empty()) {
+        state.SkipWithError("the bots could not play the row");
+        return;
+    }
+    const auto levels = static_cast<size_t>(state.range(0));
+    const size_t lines = recording.lines[levels - 1];
+    const double end = recording.times[levels - 1];
+    const fs::path file =
+        fs::temp_directory_path() / ("vestrimo-bench-row-" + std::to_string(::getpid()) + ".txt");
+    {
+        std::ofstream out(file);
+        for (size_t i = 0; i < lines; ++i)
+            out << recording.script[i] << '\n';
+    }
+    eng::ProgramOptions options;
+    options.headless = true;
+    options.trace = true;
+    options.script = file.string();
+    options.seconds = end;
+    const std::string next = std::string(" scene ") +
+                             paneltest::levelSceneName(levels == 11 ? 1 : static_cast<int>(levels) + 1) +
+                             "\n";
+    std::istringstream in;
+    for (auto _ : state) {
+        std::ostringstream out, err;
+        int code = eng::runHeadless(options, eng::gameAssetsDir(), makeGame, in, out, err);
+        const std::string trace = out.str();
+        // The level after the last one played has come (for the whole row,
+        // level 1 a second time).
+        size_t reached = 0;
+        for (size_t at = trace.find(next); at != std::string::npos; at = trace.find(next, at + 1))
+            ++reached;
+        if (code != 0 || reached < (levels == 11 ? 2u : 1u)) {
+            state.SkipWithError(("the replay did not reach the level after the last: " + err.str()).c_str());
+            break;
+        }
+    }
+    std::error_code ec;
+    fs::remove(file, ec);
+    state.counters["script_lines"] = static_cast<double>(lines);
+    state.counters["sim_seconds"] = end;
+    state.counters["x_real_time"] = benchmark::Counter(end, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["s_per_line"] =
+        benchmark::Counter(static_cast<double>(lines),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RowScriptReplay)->Arg(3)->Arg(6)->Arg(11)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -92,6 +92,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     }
     action->removed = false;
     action->firstStepTaken = false;
+    ++arrivals_;
     action->startFrame = frame_;
     action->startWithTarget(target);
 }
@@ -174,6 +175,7 @@ void ActionManager::resumeTarget(Node* target) {
     if (Entry* e = find(target)) {
         if (!e->paused) return;
         e->paused = false;
+        ++arrivals_;
         for (Action* a : e->actions)
             if (a->getTarget() == target) a->startFrame = frame_;
     }
@@ -191,8 +193,10 @@ void ActionManager::compact() {
     std::vector<std::pair<Action*, bool>> dropActions; // and whether it stops
     std::vector<Entry*> dropEntries;
     for (Entry* e : entries_) {
-        auto it = std::stable_partition(e->actions.begin(), e->actions.end(),
-                                        [e](Action* a) { return runsHere(*e, a); });
+        auto runs = [e](Action* a) { return runsHere(*e, a); };
+        // Most lists have nothing to let go of (and a partition costs a buffer).
+        if (!e->actions.empty() && std::all_of(e->actions.begin(), e->actions.end(), runs)) continue;
+        auto it = std::stable_partition(e->actions.begin(), e->actions.end(), runs);
         // One that has moved on to another node is only let go of here.
         for (auto d = it; d != e->actions.end(); ++d)
             dropActions.emplace_back(*d, (*d)->getTarget() == e->target);
@@ -235,6 +239,7 @@ void ActionManager::update(double dt) {
     // Actions run during the update take their first step in it: sweep until none is left unstepped.
     for (int sweep = 0; sweep < 64; ++sweep) {
         bool stepped = false;
+        const uint64_t arrived = arrivals_;
         for (size_t i = 0; i < entries_.size(); ++i) {
             Entry* e = entries_[i];
             if (e->dead || e->paused) continue;
@@ -248,7 +253,9 @@ void ActionManager::update(double dt) {
                 if (runsHere(*e, a) && a->isDone()) a->removed = true;
             }
         }
-        if (!stepped) break;
+        // Another sweep only finds first steps: of actions run, or targets
+        // resumed, during this one.
+        if (!stepped || arrivals_ == arrived) break;
     }
     --updating_;
     compact();

@@ -129,6 +129,9 @@ class ActionManager : public ActionHost {
     std::vector<Entry*> entries_;
     uint64_t frame_ = 0;
     int updating_ = 0;
+    // Counts what can give an action a first step still to take: an action
+    // run, a target resumed.
+    uint64_t arrivals_ = 0;
 };
 
 // Pacing helper for durations kept as doubles: true when `elapsed` has reached `duration`.

@@ -63,6 +63,47 @@ TEST_F(ActionTest, ActionRunByATimerStartsItsClockWhenItIsRun) {
     EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
 }
 
+// What an action does during the update counts in that update: an action it
+// runs on another node, and one waiting on a node it puts back in the scene,
+// take their first steps in the same frame, wherever their nodes are in the
+// manager's list.
+TEST_F(ActionTest, ActionsRunOrResumedByAnActionTakeTheirFirstStepInTheSameUpdate) {
+    Scene* scene = runScene();
+    Node* waiting = Node::create(); // listed first, paused until it enters
+    RefPtr<Node> keepWaiting(waiting);
+    Node* first = Node::create();
+    Node* second = Node::create();
+    scene->addChild(first);
+    scene->addChild(second);
+    std::vector<std::pair<std::string, uint64_t>> calls;
+    auto call = [&](const char* name) { calls.emplace_back(name, frameNo()); };
+    waiting->runAction(CallFunc::create([&] { call("waiting"); }));
+    frames(2);
+    EXPECT_TRUE(calls.empty());
+
+    // Only a resume: the waiting node's action is already listed.
+    first->runAction(CallFunc::create([&] {
+        call("first");
+        scene->addChild(waiting);
+    }));
+    frames(1);
+    const uint64_t frame = frameNo();
+    EXPECT_EQ(calls, (std::vector<std::pair<std::string, uint64_t>>{{"first", frame}, {"waiting", frame}}));
+
+    // A chain of runs, each on a node listed before the one that runs it.
+    calls.clear();
+    second->runAction(CallFunc::create([&] {
+        call("second");
+        first->runAction(CallFunc::create([&] {
+            call("first");
+            waiting->runAction(CallFunc::create([&] { call("waiting"); }));
+        }));
+    }));
+    frames(1);
+    EXPECT_EQ(calls, (std::vector<std::pair<std::string, uint64_t>>{
+                         {"second", frameNo()}, {"first", frameNo()}, {"waiting", frameNo()}}));
+}
+
 TEST_F(ActionTest, SequenceHandsLeftoverTimeToItsNextActionInTheSameUpdate) {
     Node* node = nodeAt({0, 0});
     node->runAction(Sequence::create(DelayTime::create(0.05), MoveBy::create(1.0, {60, 0})));

@@ -73,22 +73,11 @@ const RowRecording& rowRecording() {
         RowRecording r;
         gametest::Game game;
         testsupport::GameHarness& h = *game;
-        if (!testsupport::openLevelFromTitle(h, 1, paneltest::levelSceneName(1))) return r;
-        for (int level = 1; level <= 11; ++level) {
-            h.advance(2); // the fade, and the panel's start lock
-            const testsupport::LevelPlayer* play = testsupport::levelPlayer(level);
-            if (!play || !(*play)(h)) return RowRecording{};
-            SettingPanel* panel = paneltest::panelOf(game);
-            if (!panel || !h.waitUntil([&] { return panel->nextButton->isVisible(); }, 3))
-                return RowRecording{};
-            h.advance(1); // the fan is out
-            h.tap(testsupport::GameHarness::worldCenter(panel->nextButton));
-            if (!h.waitForScene(paneltest::levelSceneName(level == 11 ? 1 : level + 1), 6))
-                return RowRecording{};
-            h.advance(1);
+        const bool played = testsupport::playRowFromTitle(h, [&](int) {
             r.lines.push_back(h.script().size());
             r.times.push_back(h.now());
-        }
+        });
+        if (!played) return RowRecording{};
         r.script = h.script();
         return r;
     }();

@@ -1,7 +1,8 @@
-// The face spa, the bath, the hair spa, the back spa, the manicure and the shopping through the headless
-// program. A bot plays a level in process, from the title to the next level, with real touches; every touch
-// it gives is written out as a script, and the program, run on that script with --trace, must go the same
-// way: the same trace, line for line, up to the same frame.
+// The face spa, the bath, the hair spa, the back spa, the manicure, the shopping and the whole row of levels
+// through the headless program. A bot plays a level (or the levels' players the row) in process, from the
+// title to the next level, with real touches; every touch it gives is written out as a script, and the
+// program, run on that script with --trace, must go the same way: the same trace, line for line, up to the
+// same frame.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "tests/spa/BathPlayer.h"
 #include "tests/spa/HairSpaPlayer.h"
 #include "tests/spa/SpaPlayer.h"
+#include "tests/support/LevelPlayers.h"
 
 namespace {
 
@@ -220,6 +222,32 @@ TEST(ScriptedPlay, TheProgramReplaysAPlayedShoppingFrameForFrame) {
                    R"(^\S+ effect play pop up Window close\.mp3 )", R"(^\S+ effect play Tap\.mp3 )",
                    R"(^\S+ store set IsViewDone_9 true$)", R"(^\S+ scene LodingScreen$)",
                    R"(^\S+ scene DressupView$)"});
+}
+
+// Every level in a row, from the title round to level 1 again: one script of
+// about 22,000 touches over about 14 minutes of the game's time.
+TEST(ScriptedPlay, TheProgramReplaysTheWholeRowPlayedByTheLevelsPlayersFrameForFrame) {
+    PlayedRun played;
+    {
+        gametest::Game game;
+        testsupport::GameHarness& h = *game;
+        ASSERT_TRUE(testsupport::playRowFromTitle(h));
+        played.script = h.script();
+        played.trace = h.traceLines();
+        played.end = h.now();
+    }
+    std::vector<const char*> expected;
+    std::vector<std::string> keys;
+    for (int level = 1; level <= 11; ++level)
+        keys.push_back(R"(^\S+ store set IsViewDone_)" + std::to_string(level) + " true$");
+    for (const std::string& key : keys)
+        expected.push_back(key.c_str());
+    expected.push_back(R"(^\S+ scene DennerView$)");
+    replayMatches(played, "row", expected);
+    // Round again: level 1 opens a second time.
+    EXPECT_EQ(std::count_if(played.trace.begin(), played.trace.end(),
+                            [](const std::string& l) { return l.ends_with(" scene BathSpaView"); }),
+              2);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "tests/footcare/PadicurePlayer.h"
 #include "tests/makeover/MakeoverPlayers.h"
 #include "tests/makeover/ShoppingPlayer.h"
+#include "tests/navigation/PanelTestKit.h"
 #include "tests/shell/GameTestKit.h"
 #include "tests/spa/BackSpaPlayer.h"
 #include "tests/spa/BathPlayer.h"
@@ -77,6 +78,24 @@ const std::map<int, LevelPlayer>& players() {
 const LevelPlayer* levelPlayer(int level) {
     auto it = players().find(level);
     return it == players().end() ? nullptr : &it->second;
+}
+
+bool playRowFromTitle(GameHarness& game, const std::function<void(int level)>& afterLevel) {
+    using paneltest::levelSceneName;
+    if (!openLevelFromTitle(game, 1, levelSceneName(1))) return false;
+    for (int level = 1; level <= 11; ++level) {
+        game.advance(2); // the fade, and the panel's start lock
+        const LevelPlayer* play = levelPlayer(level);
+        if (!play || !(*play)(game)) return false;
+        auto* panel = game.findByType<SettingPanel>();
+        if (!panel) return false;
+        game.advance(1); // the fan is out
+        game.tap(GameHarness::worldCenter(panel->nextButton));
+        if (!game.waitForScene(levelSceneName(level == 11 ? 1 : level + 1), 6)) return false;
+        game.advance(1);
+        if (afterLevel) afterLevel(level);
+    }
+    return true;
 }
 
 } // namespace testsupport

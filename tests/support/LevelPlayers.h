@@ -21,4 +21,11 @@ using LevelPlayer = std::function<bool(GameHarness&)>;
 // The player of `level` (1..11), or null when the level has none yet.
 const LevelPlayer* levelPlayer(int level);
 
+// The whole row from the title (just launched) with real touches: into level
+// 1, then every level played by its player and left with a press on its next
+// button once the fan is out, on to level 1 again. `afterLevel(level)` is
+// called a second into the level that follows each one. Whether every level
+// got there.
+bool playRowFromTitle(GameHarness& game, const std::function<void(int level)>& afterLevel = {});
+
 } // namespace testsupport

@@ -6,6 +6,7 @@
 #include <istream>
 
 #include "engine/base/Trace.h"
+#include "engine/runner/Headless.h"
 #include "engine/runner/Script.h"
 
 namespace eng {
@@ -39,34 +40,12 @@ bool ControlSession::handle(std::string_view line) {
         print_(okLine());
         return false;
     case ControlCommand::Kind::Event:
-        switch (event.verb) {
-        case ScriptVerb::Tap:
-            runner_.queueTap(event.point, event.finger);
-            runner_.advanceFrames(1);
-            break;
-        case ScriptVerb::Down:
-            runner_.queueDown(event.point, event.finger);
-            break;
-        case ScriptVerb::Move:
-            runner_.queueMove(event.point, event.finger);
-            break;
-        case ScriptVerb::Up:
-            runner_.queueUp(event.point, event.finger);
-            break;
-        case ScriptVerb::Key:
-            runner_.key(event.key);
-            break;
-        case ScriptVerb::Background:
-            runner_.background();
-            break;
-        case ScriptVerb::Foreground:
-            runner_.foreground();
-            break;
-        case ScriptVerb::Dump:
-            for (const std::string& l : runner_.dump(event.names))
+        playEvent(runner_, event, [this](const std::vector<std::string>& names) {
+            for (const std::string& l : runner_.dump(names))
                 print_(l);
-            break;
-        }
+        });
+        // A tap is delivered by the one frame this command runs.
+        if (event.verb == ScriptVerb::Tap) runner_.advanceFrames(1);
         break;
     }
     print_(okLine());

@@ -251,11 +251,7 @@ int runHeadless(const ProgramOptions& options, const std::string& gameAssets,
     }
 
     Runner& r = *runner;
-    auto printDump = [&r, &out](const std::vector<std::string>& names) {
-        for (const std::string& line : r.dump(names))
-            out << line << '\n';
-        out.flush();
-    };
+    const auto printDump = dumpPrinter(r, out);
     scheduleScript(r, events, printDump);
     for (double t : options.dumpAt)
         r.at(
@@ -311,37 +307,51 @@ bool loadScript(const std::string& path, std::vector<ScriptEvent>& events, std::
     return true;
 }
 
+void playEvent(Runner& r, const ScriptEvent& e,
+               const std::function<void(const std::vector<std::string>&)>& printDump) {
+    switch (e.verb) {
+    case ScriptVerb::Tap:
+        r.queueTap(e.point, e.finger);
+        break;
+    case ScriptVerb::Down:
+        r.queueDown(e.point, e.finger);
+        break;
+    case ScriptVerb::Move:
+        r.queueMove(e.point, e.finger);
+        break;
+    case ScriptVerb::Up:
+        r.queueUp(e.point, e.finger);
+        break;
+    case ScriptVerb::Key:
+        r.key(e.key);
+        break;
+    case ScriptVerb::Background:
+        r.background();
+        break;
+    case ScriptVerb::Foreground:
+        r.foreground();
+        break;
+    case ScriptVerb::Dump:
+        printDump(e.names);
+        break;
+    }
+}
+
 void scheduleScript(Runner& r, const std::vector<ScriptEvent>& events,
                     const std::function<void(const std::vector<std::string>&)>& printDump) {
-    for (const ScriptEvent& e : events) {
-        switch (e.verb) {
-        case ScriptVerb::Tap:
-            r.at(e.time, [&r, p = e.point, f = e.finger] { r.queueTap(p, f); });
-            break;
-        case ScriptVerb::Down:
-            r.at(e.time, [&r, p = e.point, f = e.finger] { r.queueDown(p, f); });
-            break;
-        case ScriptVerb::Move:
-            r.at(e.time, [&r, p = e.point, f = e.finger] { r.queueMove(p, f); });
-            break;
-        case ScriptVerb::Up:
-            r.at(e.time, [&r, p = e.point, f = e.finger] { r.queueUp(p, f); });
-            break;
-        case ScriptVerb::Key:
-            r.at(e.time, [&r, k = e.key] { r.key(k); });
-            break;
-        case ScriptVerb::Background:
-            r.at(e.time, [&r] { r.background(); });
-            break;
-        case ScriptVerb::Foreground:
-            r.at(e.time, [&r] { r.foreground(); });
-            break;
-        case ScriptVerb::Dump:
-            r.at(
-                e.time, [printDump, names = e.names] { printDump(names); }, Runner::When::AfterFrame);
-            break;
-        }
-    }
+    // A dump reads the frame of its time, so it comes after it.
+    for (const ScriptEvent& e : events)
+        r.at(
+            e.time, [&r, e, printDump] { playEvent(r, e, printDump); },
+            e.verb == ScriptVerb::Dump ? Runner::When::AfterFrame : Runner::When::BeforeFrame);
+}
+
+std::function<void(const std::vector<std::string>&)> dumpPrinter(Runner& r, std::ostream& out) {
+    return [&r, &out](const std::vector<std::string>& names) {
+        for (const std::string& line : r.dump(names))
+            out << line << '\n';
+        out.flush();
+    };
 }
 
 void registerWindowMain(WindowMain main) {

@@ -104,6 +104,14 @@ bool loadScript(const std::string& path, std::vector<ScriptEvent>& events, std::
 // after that frame. The headless run and the window play scripts this way.
 void scheduleScript(Runner& runner, const std::vector<ScriptEvent>& events,
                     const std::function<void(const std::vector<std::string>&)>& printDump);
+// Plays one event now: a touch, key or focus change goes to the runner (for
+// its next frame), a `dump` calls printDump with its names. A scheduled
+// script and the control session both play their events this way.
+void playEvent(Runner& runner, const ScriptEvent& event,
+               const std::function<void(const std::vector<std::string>&)>& printDump);
+// A printDump that writes the runner's dump to `out`, one node a line, and
+// flushes.
+std::function<void(const std::vector<std::string>&)> dumpPrinter(Runner& runner, std::ostream& out);
 
 // The window build. A desktop backend fills this in from a static
 // initialiser; the program links such a backend whole (see app/CMakeLists.txt)

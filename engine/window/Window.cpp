@@ -177,12 +177,7 @@ int runWindowed(const RunnerOptions& baseOptions, const ApplicationFactory& fact
         director->setRenderer(std::move(made));
 
         const bool scripted = !window.script.empty();
-        if (scripted)
-            scheduleScript(*runner, window.script, [&out, &runner](const std::vector<std::string>& names) {
-                for (const std::string& line : runner->dump(names))
-                    out << line << '\n';
-                out.flush();
-            });
+        if (scripted) scheduleScript(*runner, window.script, dumpPrinter(*runner, out));
 
         std::vector<ScreenshotRequest> shots = window.screenshots;
         std::stable_sort(shots.begin(), shots.end(), [](auto& a, auto& b) { return a.time < b.time; });

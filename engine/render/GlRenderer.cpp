@@ -633,12 +633,20 @@ void GlRenderer::drawFrame(Scene* running, Scene* outgoing, float fade, Color3B 
     evictText();
 }
 
-Image GlRenderer::readFrame() {
-    Image img =
-        straight_ ? readPixels(Target{0, 0, 0, frame_.width, frame_.height}, true) : readPixels(frame_);
+namespace {
+
+// A frame as shown: every pixel opaque, whatever alpha the drawing left.
+Image opaque(Image img) {
     for (size_t i = 3; i < img.pixels.size(); i += 4)
         img.pixels[i] = 255;
     return img;
+}
+
+} // namespace
+
+Image GlRenderer::readFrame() {
+    if (straight_) return readWindow(frame_.width, frame_.height);
+    return opaque(readPixels(frame_));
 }
 
 Rect GlRenderer::fitRect(Size frame, Size window) {
@@ -650,10 +658,7 @@ Rect GlRenderer::fitRect(Size frame, Size window) {
 
 Image GlRenderer::readWindow(int width, int height) {
     if (width <= 0 || height <= 0) return {};
-    Image img = readPixels(Target{0, 0, 0, width, height}, true);
-    for (size_t i = 3; i < img.pixels.size(); i += 4)
-        img.pixels[i] = 255;
-    return img;
+    return opaque(readPixels(Target{0, 0, 0, width, height}, true));
 }
 
 void GlRenderer::setWindowSize(int width, int height) {

@@ -1,13 +1,13 @@
 // The game in a real window (SDL2 with an OpenGL context), and offscreen
 // drawing for screenshots of a headless run.
 //
-// The window: the game draws into an offscreen frame of exactly the frame
-// size it was given (--frame WxH), so its coordinates never change; the
-// window shows that frame scaled down to fit the screen (and, when resized,
-// scaled to fit with black bars). The frame is not drawn straight into the
-// window even when the window is its size: on Mesa's software GL that gives
-// a few pixels one level apart from the offscreen frame (see
-// GlRenderer::setWindowSize), and the pictures must stay the same. Its close button ends the program; losing
+// The window: the game draws a frame of exactly the frame size it was given
+// (--frame WxH), so its coordinates never change. A window of that size takes
+// the frame straight into its back buffer; a smaller one (the frame scaled
+// down to fit the screen, or resized, with black bars) shows an offscreen
+// frame scaled. Screenshots, and the frame kept up while the game is in the
+// background, are always drawn offscreen (see GlRenderer::setWindowSize).
+// Its close button ends the program; losing
 // and regaining focus call the application's background and foreground
 // handlers; Escape (and a device's back key) is the back key, pressed and
 // released. The mouse is touch 0, fingers are touches of their own, all in

@@ -259,10 +259,6 @@ TEST(WindowLoop, FingersAreTouchesAndTheCloseButtonEndsTheRun) {
     EXPECT_EQ(seen.touches[1].first, TouchPhase::Ended);
 }
 
-// A window of the frame's own size can take the frame straight into its back
-// buffer: the same picture as the offscreen frame (a screenshot) but for the
-// driver's rounding, which on Mesa's software GL puts a few values one level
-// apart (so the window itself keeps drawing offscreen).
 // Turned, faded boxes on a colour (some erasing): a scene whose straight and
 // offscreen frames may round apart in a few samples.
 Scene* turnedBoxes(bool erasing) {
@@ -279,6 +275,10 @@ Scene* turnedBoxes(bool erasing) {
     return scene;
 }
 
+// A window of the frame's own size can take the frame straight into its back
+// buffer: the same picture as the offscreen frame (a screenshot) but for the
+// driver's rounding, which on Mesa's software GL puts a few values one level
+// apart (so screenshots keep asking for the offscreen frame).
 TEST(WindowFrame, AFrameDrawnStraightIntoTheWindowIsTheOffscreenFrameUpToRounding) {
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "no display for a window";
     Director::reset();

@@ -196,7 +196,7 @@ void Runner::at(double time, std::function<void()> fn, When when) {
                    ? queue.end()
                    : std::upper_bound(queue.begin(), queue.end(), time,
                                       [](double t, const Timed& e) { return t < e.time; });
-    queue.insert(pos, Timed{time, when, std::move(fn)});
+    queue.insert(pos, Timed{time, std::move(fn)});
 }
 
 Scene* Runner::runningScene() const {

@@ -158,7 +158,6 @@ class Runner {
 
     struct Timed {
         double time;
-        When when;
         std::function<void()> fn;
     };
 

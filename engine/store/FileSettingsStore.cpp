@@ -150,13 +150,14 @@ bool FileSettingsStore::keepAside() {
     // a socket named as the store (--store /dev/null, say) stays where it is,
     // and the store is then never written.
     struct stat info {};
-    if (::lstat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    const bool there = ::lstat(path_.c_str(), &info) == 0;
+    if (there && S_ISDIR(info.st_mode)) {
         std::fprintf(stderr,
                      "vestrimo: settings: %s is a folder, not a settings file; settings are not saved\n",
                      path_.c_str());
         return false;
     }
-    if (::lstat(path_.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+    if (there && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
         std::fprintf(stderr, "vestrimo: settings: %s is not a file; settings are not saved\n", path_.c_str());
         return false;
     }

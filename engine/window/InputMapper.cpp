@@ -7,10 +7,16 @@
 
 namespace eng {
 
-InputMapper::InputMapper(Sink sink) : sink_(std::move(sink)) {
-    if (!sink_)
-        sink_ = [](TouchPhase phase, int id, Vec2 p) { Director::getInstance()->queueTouch(phase, id, p); };
+namespace {
+
+// Where touches go unless told otherwise: the director's input queue.
+void toDirector(TouchPhase phase, int id, Vec2 p) {
+    Director::getInstance()->queueTouch(phase, id, p);
 }
+
+} // namespace
+
+InputMapper::InputMapper(Sink sink) : sink_(sink ? std::move(sink) : Sink(toDirector)) {}
 
 void InputMapper::setLayout(Size frame, Rect shown, Size window) {
     frame_ = frame;
@@ -103,10 +109,7 @@ void InputMapper::cancelAll() {
     lastFinger_.clear();
 }
 
-MoveMerger::MoveMerger(Sink sink) : sink_(std::move(sink)) {
-    if (!sink_)
-        sink_ = [](TouchPhase phase, int id, Vec2 p) { Director::getInstance()->queueTouch(phase, id, p); };
-}
+MoveMerger::MoveMerger(Sink sink) : sink_(sink ? std::move(sink) : Sink(toDirector)) {}
 
 void MoveMerger::add(TouchPhase phase, int id, Vec2 point) {
     if (phase == TouchPhase::Moved) {

@@ -119,7 +119,7 @@ bool has(const std::vector<std::string>& lines, const std::regex& pattern) {
 // Runs the program on the script of `played` and checks that its trace is
 // the bot's, line for line, and holds each of `expected`.
 void replayMatches(const PlayedRun& played, const std::string& name,
-                   const std::vector<const char*>& expected) {
+                   const std::vector<std::string>& expected) {
     ASSERT_GT(played.script.size(), 100u);
 
     const fs::path dir = fs::path(testing::TempDir()) / ("scripted-play-" + std::to_string(::getpid()));
@@ -147,7 +147,7 @@ void replayMatches(const PlayedRun& played, const std::string& name,
         << (theirs == played.trace.end() ? "(end)" : *theirs) << "'";
 
     // And that way is the level played to its end and left for the next.
-    for (const char* pattern : expected)
+    for (const std::string& pattern : expected)
         EXPECT_TRUE(has(traced, std::regex(pattern))) << pattern;
 }
 
@@ -236,13 +236,9 @@ TEST(ScriptedPlay, TheProgramReplaysTheWholeRowPlayedByTheLevelsPlayersFrameForF
         played.trace = h.traceLines();
         played.end = h.now();
     }
-    std::vector<const char*> expected;
-    std::vector<std::string> keys;
+    std::vector<std::string> expected = {R"(^\S+ scene DennerView$)"};
     for (int level = 1; level <= 11; ++level)
-        keys.push_back(R"(^\S+ store set IsViewDone_)" + std::to_string(level) + " true$");
-    for (const std::string& key : keys)
-        expected.push_back(key.c_str());
-    expected.push_back(R"(^\S+ scene DennerView$)");
+        expected.push_back(R"(^\S+ store set IsViewDone_)" + std::to_string(level) + " true$");
     replayMatches(played, "row", expected);
     // Round again: level 1 opens a second time.
     EXPECT_EQ(std::count_if(played.trace.begin(), played.trace.end(),

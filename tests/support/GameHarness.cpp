@@ -51,34 +51,32 @@ void GameHarness::record(std::string_view verb, eng::Vec2 p, int finger) {
     record(line);
 }
 
+void GameHarness::touch(std::string_view verb, void (eng::Runner::*queue)(eng::Vec2, int), eng::Vec2 p,
+                        int finger, uint64_t frames) {
+    record(verb, p, finger);
+    ((*runner_).*queue)(p, finger);
+    runner_->advanceFrames(frames);
+}
+
 void GameHarness::down(eng::Vec2 p, int finger) {
-    record("down", p, finger);
-    runner_->queueDown(p, finger);
-    runner_->advanceFrames(1);
+    touch("down", &eng::Runner::queueDown, p, finger);
 }
 
 void GameHarness::cancel(eng::Vec2 p, int finger) {
-    record("cancel", p, finger);
-    runner_->queueCancel(p, finger);
-    runner_->advanceFrames(1);
+    touch("cancel", &eng::Runner::queueCancel, p, finger);
 }
 
 void GameHarness::move(eng::Vec2 p, int finger) {
-    record("move", p, finger);
-    runner_->queueMove(p, finger);
-    runner_->advanceFrames(1);
+    touch("move", &eng::Runner::queueMove, p, finger);
 }
 
 void GameHarness::up(eng::Vec2 p, int finger) {
-    record("up", p, finger);
-    runner_->queueUp(p, finger);
-    runner_->advanceFrames(1);
+    touch("up", &eng::Runner::queueUp, p, finger);
 }
 
 void GameHarness::tap(eng::Vec2 p, int finger) {
-    record("tap", p, finger);
-    runner_->queueTap(p, finger);
-    runner_->advanceFrames(2);
+    // The down's frame and the up's.
+    touch("tap", &eng::Runner::queueTap, p, finger, 2);
 }
 
 void GameHarness::drag(eng::Vec2 from, eng::Vec2 to, int moves) {

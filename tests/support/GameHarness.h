@@ -119,6 +119,9 @@ class GameHarness {
   private:
     void record(std::string_view event);
     void record(std::string_view verb, eng::Vec2 p, int finger);
+    // Records a touch as a script line, queues it and runs `frames` frames.
+    void touch(std::string_view verb, void (eng::Runner::*queue)(eng::Vec2, int), eng::Vec2 p, int finger,
+               uint64_t frames = 1);
 
     std::vector<eng::TraceEvent> trace_;
     std::vector<std::string> script_;

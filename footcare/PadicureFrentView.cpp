@@ -1,6 +1,5 @@
 #include "footcare/PadicureFrentView.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "engine/action/Actions.h"
@@ -10,12 +9,15 @@
 #include "footcare/PadicureView1.h"
 #include "navigation/ActivityScene.h"
 #include "shell/Globals.h"
+#include "treatment/Names.h"
 #include "treatment/OpacityRules.h"
 #include "treatment/Sounds.h"
 #include "treatment/StepEnd.h"
+#include "treatment/TouchRules.h"
 
 using namespace eng;
 using treatment::kDoneTag;
+using treatment::numbered;
 using treatment::playSound;
 using treatment::ReturnMotion;
 
@@ -45,16 +47,6 @@ constexpr double kStepEndLock = 1.0;
 constexpr double kEraseEndLock = 0.6;
 constexpr double kHandOverFade = 0.5;
 constexpr const char* kHandOverKey = "PadicureHandOver";
-
-// The ice cream's own throttle (waiting at 150).
-const treatment::RubSound kCreamRub{"cream.mp3", 150, 1.02, 0.1};
-const treatment::RubSound kLotionRub{"star_animation.mp3", 150, 1.56, 0.1};
-
-std::string numbered(const char* pattern, int n) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, pattern, n);
-    return buffer;
-}
 
 } // namespace
 
@@ -384,7 +376,7 @@ void PadicureFrentView::eraseMove(int tool) {
     const Rect collider = frame.colliderBox();
     if (tool == 4 && iceLayer->getTag() != kDoneTag &&
         treatment::boxesMeet(collider, treatment::boxOf(iceLayer)))
-        kCreamRub.tryPlay(colliderSprite);
+        treatment::kSkinCreamRubSound.tryPlay(colliderSprite);
     frame.snapshot.stroke(frame.session.touchPoint(), tool == 4 ? kIceStampOffset : kCrackStampOffset);
     // The dry drop cells are the hidden markers of both erasing steps.
     treatment::markerRule(frame.cells.dropCells(), collider, [this](int) { frame.session.countDone(); });
@@ -415,7 +407,7 @@ void PadicureFrentView::eraseEnd(int tool) {
 void PadicureFrentView::lotionMove() {
     const bool onLeg = cleanLegSprite->getTag() != kDoneTag &&
                        treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(cleanLegSprite));
-    if (onLeg) kLotionRub.tryPlay(colliderSprite);
+    if (onLeg) treatment::kStarRubSound.tryPlay(colliderSprite);
     if (treatment::stepOpacity(onLeg, cleanLegSprite, {2, kLotionOpacity}) ==
         treatment::OpacityStep::Finished)
         lotionEnd();

@@ -1,7 +1,6 @@
 #include "footcare/PadicureView1.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "engine/action/Actions.h"
@@ -10,14 +9,17 @@
 #include "engine/scene/Sprite.h"
 #include "navigation/ActivityScene.h"
 #include "shell/Globals.h"
+#include "treatment/Names.h"
 #include "treatment/OpacityRules.h"
 #include "treatment/Sounds.h"
 #include "treatment/StepEnd.h"
+#include "treatment/TouchRules.h"
 
 using namespace eng;
 using treatment::kDoneTag;
 using treatment::kEndlessRounds;
 using treatment::kIdleOpacity;
+using treatment::numbered;
 using treatment::playSound;
 using treatment::ReturnMotion;
 using treatment::stopAllSounds;
@@ -55,18 +57,8 @@ constexpr double kStripEndLock = 0.6;
 constexpr double kCutLock = 4.0;
 
 const treatment::RubSound kStripRub{"Dust_Remove.mp3", 254, 0.86, 0.1};
-const treatment::RubSound kGreenDirtRub{"soap_rubbing.mp3", 150, 0.43, 0.1};
-const treatment::RubSound kPolishRub{"SpreadColor.mp3", 150, 0.62, 0.1};
-// A nail layer loses 2 per move while at 20 or more; the next move clears it.
-constexpr treatment::OpacityStepRule kNailRub{-2, 20};
 // The wax cream gains 2 per move; the move that finds it above 250 ends the rub.
 constexpr treatment::OpacityStepRule kCreamSpread{2, 250};
-
-std::string numbered(const char* pattern, int n) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, pattern, n);
-    return buffer;
-}
 
 // The hop of an armed tool, or of the rub hand, on a fixed point.
 Action* hopOn(Vec2 point) {
@@ -766,9 +758,9 @@ void PadicureView1::waxStripEnd() {
 // --- toenails ---
 
 void PadicureView1::nailRubMove(int tool) {
-    const treatment::RubSound& sound = tool == 7 ? kGreenDirtRub : kPolishRub;
+    const treatment::RubSound& sound = tool == 7 ? treatment::kGreenDirtRubSound : treatment::kPolishRubSound;
     treatment::rubLayers(
-        nailLayers(tool), frame.colliderBox(), kNailRub,
+        nailLayers(tool), frame.colliderBox(), treatment::kNailRub,
         [this, &sound](int nail) {
             glowHints.hide(nail);
             sound.tryPlay(colliderSprite);

@@ -1,6 +1,5 @@
 #include "treatment/LimbCare.h"
 
-#include <cstdio>
 #include <utility>
 
 #include "engine/action/Actions.h"
@@ -8,6 +7,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
 #include "treatment/NailCare.h"
+#include "treatment/Names.h"
 #include "treatment/OpacityRules.h"
 #include "treatment/Props.h"
 #include "treatment/Sounds.h"
@@ -26,11 +26,6 @@ constexpr double kStripLock = 1.5;
 constexpr double kPeelLock = 1.5;
 constexpr double kClipLock = 4.0;
 
-const RubSound kPolishRub{"SpreadColor.mp3", 150, 0.62, 0.1};
-const RubSound kGreenDirtRub{"soap_rubbing.mp3", 150, 0.43, 0.1};
-const RubSound kCreamRub{"cream.mp3", 150, 1.02, 0.1};
-const RubSound kStarRub{"star_animation.mp3", 150, 1.56, 0.1};
-constexpr OpacityStepRule kNailRub{-2, 20};
 constexpr OpacityStepRule kCreamFill{+1, 250};
 constexpr OpacityStepRule kCleanFill{+2, 250};
 
@@ -233,7 +228,7 @@ void LimbCare::towelEnd() {
 void LimbCare::waxCreamMove() {
     Sprite* cream = nodes_.waxCream;
     const bool hit = cream->getTag() != kDoneTag && boxesMeet(frame_.colliderBox(), boxOf(cream));
-    if (hit) kCreamRub.tryPlay(frame_.collider());
+    if (hit) kSkinCreamRubSound.tryPlay(frame_.collider());
     if (stepOpacity(hit, cream, kCreamFill) == OpacityStep::Finished) waxCreamEnd();
 }
 
@@ -286,11 +281,8 @@ void LimbCare::peel() {
     Sprite* strip = props_.strip;
     strip->setTag(0);
     std::vector<std::string> frames;
-    for (int k = 2; k <= 9; ++k) {
-        char name[96];
-        std::snprintf(name, sizeof name, values_.peelFrames.c_str(), k);
-        frames.push_back(name);
-    }
+    for (int k = 2; k <= 9; ++k)
+        frames.push_back(numbered(values_.peelFrames.c_str(), k));
     strip->runAction(Sequence::create(
         Spawn::create(Animate::create(frames, 0.05),
                       CallFunc::create([] { playSound("ZipCloseSound.mp3"); })),
@@ -301,7 +293,7 @@ void LimbCare::peel() {
 // --- the nails ---
 
 void LimbCare::nailRubMove(int tool) {
-    const RubSound& sound = tool == kGreenDirtTool ? kGreenDirtRub : kPolishRub;
+    const RubSound& sound = tool == kGreenDirtTool ? kGreenDirtRubSound : kPolishRubSound;
     rubLayers(
         asList(*layersOf(tool)), frame_.colliderBox(), kNailRub,
         [this, &sound](int nail) {
@@ -400,7 +392,7 @@ void LimbCare::finalRubMove() {
     Sprite* clean = nodes_.cleanBody;
     const bool hit =
         clean->getTag() != kDoneTag && boxesMeet(frame_.colliderBox(), boxOf(nodes_.finalRubTarget));
-    if (hit) kStarRub.tryPlay(frame_.collider());
+    if (hit) kStarRubSound.tryPlay(frame_.collider());
     if (stepOpacity(hit, clean, kCleanFill) == OpacityStep::Finished) finalRubEnd();
 }
 

@@ -42,6 +42,10 @@ class GlowHints {
     std::vector<eng::Sprite*> hints_{nullptr};
 };
 
+// The nail rub's rule: a layer loses 2 per move while at 20 or more; the
+// next move clears it.
+inline constexpr OpacityStepRule kNailRub{-2, 20};
+
 // One move of a nail rub: for each nail i (1..n, in order) whose layer's box
 // meets the collider and lacks the done tag, `hit(i)` runs (a hint hidden, a
 // rub sound tried) and the layer takes the rule's step; the move that finds

@@ -108,6 +108,12 @@ struct RubSound {
 inline const RubSound kSoapRubSound{"soap rub.mp3", 254, 0.5, 0};
 inline const RubSound kTowelRubSound{"towel rub.mp3", 150, 0.79, 0};
 inline const RubSound kCreamRubSound{"cream.mp3", 254, 1.02, 0.1};
+// The hand and foot scenes': the polish and green-dirt rubs on the nails, a
+// cream spread on the skin (waiting at 150) and the final star rub.
+inline const RubSound kPolishRubSound{"SpreadColor.mp3", 150, 0.62, 0.1};
+inline const RubSound kGreenDirtRubSound{"soap_rubbing.mp3", 150, 0.43, 0.1};
+inline const RubSound kSkinCreamRubSound{"cream.mp3", 150, 1.02, 0.1};
+inline const RubSound kStarRubSound{"star_animation.mp3", 150, 1.56, 0.1};
 
 // How a held tool follows the finger.
 struct HoldParams {

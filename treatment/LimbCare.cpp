@@ -162,7 +162,6 @@ void LimbCare::soapMove() {
 
 void LimbCare::soapEnd() {
     StepEnd end;
-    end.lock = kStepEndLock;
     end.endState = [this] {
         frame_.cells.finishFoam();
         frame_.cells.setFoamPresent(true);
@@ -170,7 +169,6 @@ void LimbCare::soapEnd() {
         // Ends a spray's frames.
         frame_.tray.tool(kSoap)->stopAllActions();
     };
-    end.sparkleAt = values_.cleanseSparkle;
     end.motion = ReturnMotion::PanelExit;
     end.advance = [this] { advance(kSoap); };
     frame_.session.endStep(end);
@@ -186,14 +184,12 @@ void LimbCare::showerMove() {
 
 void LimbCare::showerEnd() {
     StepEnd end;
-    end.lock = kStepEndLock;
     end.endState = [this] {
         frame_.cells.finishRinse();
         frame_.cells.scheduleDropRun(frame_.sceneLayer(), frame_.params().dropRun, hooks_.dropTick);
         frame_.tray.tool(kShower)->stopAllActions();
         frame_.cells.setFoamPresent(false);
     };
-    end.sparkleAt = values_.cleanseSparkle;
     end.anchor = AnchorReset::InReset;
     // The shower stays drawn at the held global z after its step.
     end.keepHeldZ = true;
@@ -213,12 +209,10 @@ void LimbCare::towelMove() {
 
 void LimbCare::towelEnd() {
     StepEnd end;
-    end.lock = kStepEndLock;
     end.endState = [this] {
         frame_.cells.finishDry();
         frame_.cells.unscheduleDropRun(frame_.sceneLayer());
     };
-    end.sparkleAt = values_.cleanseSparkle;
     end.advance = [this] { advance(kTowel); };
     frame_.session.endStep(end);
 }
@@ -234,7 +228,6 @@ void LimbCare::waxCreamMove() {
 
 void LimbCare::waxCreamEnd() {
     StepEnd end;
-    end.lock = kStepEndLock;
     end.endState = [this] {
         nodes_.waxCream->setOpacity(255);
         nodes_.waxCream->setTag(kDoneTag);
@@ -316,7 +309,6 @@ void LimbCare::nailDone(int tool, int nail) {
 
 void LimbCare::nailStepEnd(int tool, bool praise) {
     StepEnd end;
-    end.lock = kStepEndLock;
     end.stopSounds = false;
     end.sparkle = false;
     end.praise = praise;
@@ -401,7 +393,6 @@ void LimbCare::finalRubEnd() {
     nodes_.cleanBody->setOpacity(255);
     nodes_.cleanBody->setTag(kDoneTag);
     StepEnd end;
-    end.lock = kStepEndLock;
     end.sparkleAt = nodes_.body->getPosition();
     end.anchor = AnchorReset::InReset;
     end.advance = [this] { advance(kFinalRub); };

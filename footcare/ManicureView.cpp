@@ -203,7 +203,6 @@ bool ManicureView::init() {
     frame.build(this, currentScreenFit());
     settingPanel = frame.panel();
     contentLayer = frame.content();
-    backgroundSprite = frame.background();
 
     auto addSprite = [this](const std::string& picture, Vec2 position, int opacity = 255) {
         Sprite* sprite = Sprite::create(picture);
@@ -228,16 +227,13 @@ bool ManicureView::init() {
 
     frame.buildCells(cellPoints());
     frame.cells.foam(0)->setPosition(kOffScreen);
-    trayPanel = addSprite("ManicureToolPenal.png", {320, 45});
+    addSprite("ManicureToolPenal.png", {320, 45});
     frame.buildTray(trayEntries());
     for (int prop : {11, 12})
         frame.tray.tool(prop)->setOpacity(255);
 
     const treatment::LimbCare::Props props = care.buildProps("ManicureToolMove_5_1.png");
-    colliderSprite = props.collider;
     waxStrip = props.strip;
-    stepParticle = props.stepParticle;
-    nailParticle = props.nailParticle;
     arrowSprite = props.arrow;
 
     treatment::LimbCare::Nodes nodes{.body = handSprite,

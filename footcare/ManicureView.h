@@ -29,7 +29,6 @@ class SettingPanel;
 
 namespace eng {
 class Event;
-class ParticleSystem;
 class Sprite;
 class Touch;
 } // namespace eng
@@ -104,7 +103,6 @@ class ManicureView : public eng::Layer {
 
     SettingPanel* settingPanel = nullptr;
     eng::Layer* contentLayer = nullptr;
-    eng::Sprite* backgroundSprite = nullptr;
     eng::Sprite* handSprite = nullptr;
     eng::Sprite* cleanHandSprite = nullptr;
     eng::Sprite* hairLayer = nullptr;
@@ -114,12 +112,8 @@ class ManicureView : public eng::Layer {
     NailLayers greenDirtLayers{};
     NailLayers polishLayers{};
     NailLayers nailTipLayers{};
-    eng::Sprite* trayPanel = nullptr;
-    eng::Sprite* colliderSprite = nullptr;
     eng::Sprite* waxStrip = nullptr;
     eng::Sprite* arrowSprite = nullptr;
-    eng::ParticleSystem* stepParticle = nullptr;
-    eng::ParticleSystem* nailParticle = nullptr;
 
     int stepIndex = 0;
     int clockKind = 0;

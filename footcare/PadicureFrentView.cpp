@@ -43,7 +43,6 @@ const std::vector<treatment::TrayToolEntry>& trayEntries() {
 constexpr Vec2 kStepSparklePoint{430, 575};
 constexpr Vec2 kIceStampOffset{0, 0};
 constexpr Vec2 kCrackStampOffset{20, 160};
-constexpr double kStepEndLock = 1.0;
 constexpr double kEraseEndLock = 0.6;
 constexpr double kHandOverFade = 0.5;
 constexpr const char* kHandOverKey = "PadicureHandOver";
@@ -138,7 +137,6 @@ bool PadicureFrentView::init() {
         [this](const std::vector<Touch*>& t, Event* e) { onTouchesMoved(t, e); },
         [this](const std::vector<Touch*>& t, Event* e) { onTouchesEnded(t, e); },
     });
-    backgroundSprite = frame.background();
 
     auto addSprite = [this](const std::string& picture, Vec2 position) {
         Sprite* sprite = Sprite::create(picture);
@@ -146,7 +144,7 @@ bool PadicureFrentView::init() {
         contentLayer->addChild(sprite);
         return sprite;
     };
-    trayPanel = addSprite("PadicureToolPenal.png", {320, 160});
+    addSprite("PadicureToolPenal.png", {320, 160});
     legSprite = addSprite("PadicureBLag.png", {330, 635});
     cleanLegSprite = addSprite("PadicureBLag_1.png", {330, 635});
     cleanLegSprite->setOpacity(0);

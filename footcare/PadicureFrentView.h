@@ -100,8 +100,6 @@ class PadicureFrentView : public eng::Layer {
 
     SettingPanel* settingPanel = nullptr;
     eng::Layer* contentLayer = nullptr;
-    eng::Sprite* backgroundSprite = nullptr;
-    eng::Sprite* trayPanel = nullptr;
     eng::Sprite* legSprite = nullptr;
     eng::Sprite* cleanLegSprite = nullptr;
     eng::Sprite* crackLayer = nullptr;

@@ -217,7 +217,6 @@ bool PadicureView::init() {
     frame.build(this, currentScreenFit());
     settingPanel = frame.panel();
     contentLayer = frame.content();
-    backgroundSprite = frame.background();
 
     auto addSprite = [this](const std::string& picture, Vec2 position, int opacity = 255) {
         Sprite* sprite = Sprite::create(picture);
@@ -240,17 +239,14 @@ bool PadicureView::init() {
 
     // The cells lie 20 below their table points; cell 0 stays at the origin.
     frame.buildCells(cellPoints(), {0, -20});
-    trayPanel = addSprite("ManicureToolPenal.png", {320, 45});
+    addSprite("ManicureToolPenal.png", {320, 45});
     frame.buildTray(trayEntries());
     frame.tray.tool(kUnusedTool)->setVisible(false);
     trayProp = frame.tray.tool(kProp);
     trayProp->setOpacity(255);
 
     const treatment::LimbCare::Props props = care.buildProps("PadicureToolMove_5_1.png");
-    colliderSprite = props.collider;
     waxStrip = props.strip;
-    stepParticle = props.stepParticle;
-    nailParticle = props.nailParticle;
     arrowSprite = props.arrow;
 
     treatment::LimbCare::Nodes nodes{.body = legSprite,

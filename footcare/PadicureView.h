@@ -28,7 +28,6 @@ class SettingPanel;
 
 namespace eng {
 class Event;
-class ParticleSystem;
 class Sprite;
 class Touch;
 } // namespace eng
@@ -102,7 +101,6 @@ class PadicureView : public eng::Layer {
 
     SettingPanel* settingPanel = nullptr;
     eng::Layer* contentLayer = nullptr;
-    eng::Sprite* backgroundSprite = nullptr;
     eng::Sprite* legSprite = nullptr;
     eng::Sprite* cleanLegSprite = nullptr;
     eng::Sprite* hairLayer = nullptr;
@@ -111,13 +109,9 @@ class PadicureView : public eng::Layer {
     ToeLayers greenDirtLayers{};
     ToeLayers polishLayers{};
     ToeLayers nailTipLayers{};
-    eng::Sprite* trayPanel = nullptr;
     eng::Sprite* trayProp = nullptr;
-    eng::Sprite* colliderSprite = nullptr;
     eng::Sprite* waxStrip = nullptr;
     eng::Sprite* arrowSprite = nullptr;
-    eng::ParticleSystem* stepParticle = nullptr;
-    eng::ParticleSystem* nailParticle = nullptr;
 
     int stepIndex = 0;
 };

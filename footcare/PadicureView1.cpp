@@ -201,7 +201,6 @@ bool PadicureView1::init() {
         [this](const std::vector<Touch*>& t, Event* e) { onTouchesMoved(t, e); },
         [this](const std::vector<Touch*>& t, Event* e) { onTouchesEnded(t, e); },
     });
-    backgroundSprite = frame.background();
 
     auto addSprite = [this](const std::string& picture, Vec2 position) {
         Sprite* sprite = Sprite::create(picture);
@@ -245,7 +244,7 @@ bool PadicureView1::init() {
     frame.buildCells(cellPoints(), {0, -20});
     frame.buildSnapshotOverlay();
     frame.buildDot();
-    trayPanel = addSprite("ManicureToolPenal.png", {320, 0});
+    addSprite("ManicureToolPenal.png", {320, 0});
     std::vector<treatment::TrayToolEntry> tools;
     for (int k = 1; k <= kToolCount; ++k)
         tools.push_back({toolPicture(k), kToolHomes[k], 0, std::nullopt});

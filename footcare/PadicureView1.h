@@ -123,7 +123,6 @@ class PadicureView1 : public eng::Layer {
 
     SettingPanel* settingPanel = nullptr;
     eng::Layer* contentLayer = nullptr;
-    eng::Sprite* backgroundSprite = nullptr;
     eng::Sprite* legSprite = nullptr;
     eng::Sprite* hairLayer = nullptr;
     eng::Sprite* dirtLayer = nullptr;
@@ -141,7 +140,6 @@ class PadicureView1 : public eng::Layer {
     eng::Sprite* arrowSprite = nullptr;
     eng::Sprite* applicatorBlob = nullptr;
     eng::Sprite* rubHand = nullptr;
-    eng::Sprite* trayPanel = nullptr;
     eng::ParticleSystem* stepParticle = nullptr;
     eng::ParticleSystem* nailParticle = nullptr;
 

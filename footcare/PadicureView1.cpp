@@ -217,29 +217,19 @@ bool PadicureView1::init() {
     waxCreamLayer->setOpacity(0);
 
     for (int i = 1; i <= kNailCount; ++i) {
-        greenDirtLayers[i] = addSprite(numbered("PadicureNailGreenDurt_%d.png", i), {});
-        polishLayers[i] = addSprite(numbered("PadicureNailPloish_%d.png", i), {});
-        nailTipLayers[i] = addSprite(numbered("PadicureNailCut_%d.png", i), {});
-        polishDirtLayers[i] = addSprite(numbered("PadicureNailPolishDurt_%d.png", i), {});
-    }
-    for (int i = 1; i <= kNailCount; ++i) {
-        greenDirtLayers[i]->setPosition(kGreenDirtPoints[i]);
-        polishLayers[i]->setPosition(kPolishPoints[i]);
-        nailTipLayers[i]->setPosition(kNailTipPoints[i]);
-        polishDirtLayers[i]->setPosition(kPolishDirtPoints[i]);
+        greenDirtLayers[i] = addSprite(numbered("PadicureNailGreenDurt_%d.png", i), kGreenDirtPoints[i]);
+        polishLayers[i] = addSprite(numbered("PadicureNailPloish_%d.png", i), kPolishPoints[i]);
+        nailTipLayers[i] = addSprite(numbered("PadicureNailCut_%d.png", i), kNailTipPoints[i]);
+        polishDirtLayers[i] = addSprite(numbered("PadicureNailPolishDurt_%d.png", i), kPolishDirtPoints[i]);
     }
 
     for (int i = 1; i <= kInjuryCount; ++i) {
-        injurySprites[i] = addSprite(numbered("PadicureIngery_%d.png", i), {});
-        bandageSprites[i] = addSprite("PadicureUseBandage.png", {});
+        injurySprites[i] = addSprite(numbered("PadicureIngery_%d.png", i), kInjuryPoints[i]);
+        bandageSprites[i] = addSprite("PadicureUseBandage.png", kBandagePoints[i]);
         bandageSprites[i]->setVisible(false);
     }
     bandageSprites[2]->setRotation(-90);
     bandageSprites[3]->setRotation(-90);
-    for (int i = 1; i <= kInjuryCount; ++i) {
-        injurySprites[i]->setPosition(kInjuryPoints[i]);
-        bandageSprites[i]->setPosition(kBandagePoints[i]);
-    }
 
     frame.buildCells(cellPoints(), {0, -20});
     frame.buildSnapshotOverlay();

@@ -748,13 +748,8 @@ void PadicureView1::waxStripEnd() {
 
 void PadicureView1::nailRubMove(int tool) {
     const treatment::RubSound& sound = tool == 7 ? treatment::kGreenDirtRubSound : treatment::kPolishRubSound;
-    treatment::rubLayers(
-        nailLayers(tool), frame.colliderBox(), treatment::kNailRub,
-        [this, &sound](int nail) {
-            glowHints.hide(nail);
-            sound.tryPlay(colliderSprite);
-        },
-        [this, tool](int nail) { nailDone(tool, nail); });
+    treatment::rubNails(nailLayers(tool), frame.colliderBox(), colliderSprite, glowHints, sound,
+                        [this, tool](int nail) { nailDone(tool, nail); });
 }
 
 void PadicureView1::nailDone(int tool, int nail) {
@@ -796,14 +791,7 @@ void PadicureView1::nailStepEnd(int tool) {
 }
 
 void PadicureView1::cutterMove() {
-    const Rect collider = frame.colliderBox();
-    for (int i = 1; i <= kNailCount; ++i) {
-        Sprite* tip = nailTipLayers[i];
-        if (tip->getTag() != kDoneTag && treatment::boxesMeet(collider, tip->getBoundingBox())) {
-            cutNail(i);
-            return;
-        }
-    }
+    if (const int nail = treatment::firstTipUnder(nailLayers(9), frame.colliderBox())) cutNail(nail);
 }
 
 void PadicureView1::cutNail(int nail) {

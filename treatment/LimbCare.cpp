@@ -287,13 +287,8 @@ void LimbCare::peel() {
 
 void LimbCare::nailRubMove(int tool) {
     const RubSound& sound = tool == kGreenDirtTool ? kGreenDirtRubSound : kPolishRubSound;
-    rubLayers(
-        asList(*layersOf(tool)), frame_.colliderBox(), kNailRub,
-        [this, &sound](int nail) {
-            glows_.hide(nail);
-            sound.tryPlay(frame_.collider());
-        },
-        [this, tool](int nail) { nailDone(tool, nail); });
+    rubNails(asList(*layersOf(tool)), frame_.colliderBox(), frame_.collider(), glows_, sound,
+             [this, tool](int nail) { nailDone(tool, nail); });
 }
 
 void LimbCare::nailDone(int tool, int nail) {
@@ -320,17 +315,9 @@ void LimbCare::nailStepEnd(int tool, bool praise) {
 void LimbCare::clipperMove() {
     const NailLayers* tips = layersOf(kClipper);
     if (!tips) return;
-    const Rect collider = frame_.colliderBox();
     std::optional<Rect> square;
     if (values_.clipSquare) square = boxAround(frame_.session.touchPoint(), *values_.clipSquare);
-    for (int nail = 1; nail <= kNailCount; ++nail) {
-        Sprite* tip = (*tips)[static_cast<size_t>(nail)];
-        const Rect box = boxOf(tip);
-        if (tip->getTag() != kDoneTag && (boxesMeet(collider, box) || (square && boxesMeet(*square, box)))) {
-            clip(nail);
-            return;
-        }
-    }
+    if (const int nail = firstTipUnder(asList(*tips), frame_.colliderBox(), square)) clip(nail);
 }
 
 void LimbCare::clip(int nail) {

@@ -63,6 +63,27 @@ void rubLayers(const std::vector<Sprite*>& layers, const Rect& collider, const O
     }
 }
 
+void rubNails(const std::vector<Sprite*>& layers, const Rect& colliderBox, Sprite* collider, GlowHints& glows,
+              const RubSound& sound, const std::function<void(int)>& cleared) {
+    rubLayers(
+        layers, colliderBox, kNailRub,
+        [collider, &glows, &sound](int nail) {
+            glows.hide(nail);
+            sound.tryPlay(collider);
+        },
+        cleared);
+}
+
+int firstTipUnder(const std::vector<Sprite*>& layers, const Rect& colliderBox, std::optional<Rect> square) {
+    for (size_t i = 1; i < layers.size(); ++i) {
+        Sprite* tip = layers[i];
+        if (!tip || tip->getTag() == kDoneTag) continue;
+        const Rect box = tip->getBoundingBox();
+        if (boxesMeet(colliderBox, box) || (square && boxesMeet(*square, box))) return static_cast<int>(i);
+    }
+    return 0;
+}
+
 void clipFlight(Sprite* tool, Vec2 point, const ClipFlightParams& params,
                 const std::function<void()>& eachClip, std::function<void()> clipped,
                 std::function<void()> after) {

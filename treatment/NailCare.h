@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ class Sprite;
 } // namespace eng
 
 namespace treatment {
+
+struct RubSound;
 
 // One glow per nail (index 1..count), built far off screen, hidden, blinking
 // from the start without end (fade to 0, fade back to 255). They are only
@@ -55,6 +58,17 @@ inline constexpr OpacityStepRule kNailRub{-2, 20};
 void rubLayers(const std::vector<eng::Sprite*>& layers, const eng::Rect& collider,
                const OpacityStepRule& rule, const std::function<void(int)>& hit,
                const std::function<void(int)>& cleared);
+
+// One move of a nail rub with the usual pieces: every nail hit hides its
+// glow and tries `sound` on the collider sprite, the layers take kNailRub
+// (see rubLayers) and `cleared(i)` runs for each nail it clears.
+void rubNails(const std::vector<eng::Sprite*>& layers, const eng::Rect& colliderBox, eng::Sprite* collider,
+              GlowHints& glows, const RubSound& sound, const std::function<void(int)>& cleared);
+
+// The first nail (1..n, in order) whose layer lacks the done tag and whose
+// box meets the collider box, or the square when one is given; 0 when none.
+int firstTipUnder(const std::vector<eng::Sprite*>& layers, const eng::Rect& colliderBox,
+                  std::optional<eng::Rect> square = std::nullopt);
 
 // The clip flight of a cutter: a move to the nail's point, a number of clips
 // (the clip frames together with `eachClip`), then `clipped`, a delay and

@@ -40,16 +40,7 @@ const Recording& faceSpaRecording() {
         Recording r;
         gametest::Game game;
         testsupport::GameHarness& h = *game;
-        SpaView* view = spatest::openFaceSpaFromTitle(h);
-        if (!view) return r;
-        spatest::SpaPlayer player(h, view);
-        if (!player.playTo(18)) return r;
-        SettingPanel* panel = view->panel();
-        if (!h.waitUntil([&] { return panel->nextButton->isVisible(); }, 3)) return r;
-        h.advance(1);
-        h.tap(testsupport::GameHarness::worldCenter(panel->nextButton));
-        if (!h.waitForScene("PadicureFrentView", 6)) return r;
-        h.advance(1);
+        if (!testsupport::playLevelFromTitle(h, 3)) return r;
         r.script = h.script();
         r.end = h.now();
         return r;

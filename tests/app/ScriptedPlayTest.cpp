@@ -1,6 +1,6 @@
 // The face spa, the bath, the hair spa, the back spa, the manicure, the shopping and the whole row of levels
-// through the headless program. A bot plays a level (or the levels' players the row) in process, from the
-// title to the next level, with real touches; every touch it gives is written out as a script, and the
+// through the headless program. The levels' players play a level (or the row) in process, from the title
+// to the next level, with real touches; every touch it gives is written out as a script, and the
 // program, run on that script with --trace, must go the same way: the same trace, line for line, up to the
 // same frame.
 #include <gtest/gtest.h>
@@ -13,20 +13,8 @@
 #include <functional>
 #include <regex>
 
-#include "engine/scene/Sprite.h"
-#include "navigation/SettingPanel.h"
-#include "spa/BackSpaView.h"
-#include "spa/BathSpaView.h"
-#include "spa/HairSpaView.h"
-#include "spa/SpaView.h"
 #include "tests/app/ProgramRun.h"
-#include "tests/footcare/ManicurePlayer.h"
-#include "tests/makeover/ShoppingPlayer.h"
 #include "tests/shell/GameTestKit.h"
-#include "tests/spa/BackSpaPlayer.h"
-#include "tests/spa/BathPlayer.h"
-#include "tests/spa/HairSpaPlayer.h"
-#include "tests/spa/SpaPlayer.h"
 #include "tests/support/LevelPlayers.h"
 
 namespace {
@@ -39,66 +27,9 @@ struct PlayedRun {
     double end = 0;
 };
 
-// The bot's way: into a level from the title (`playLevel` plays it to its
-// end and returns its panel), then the next button once the fan is out, and
-// a second of `nextScene`.
-void playInProcess(PlayedRun& run, const std::function<SettingPanel*(testsupport::GameHarness&)>& playLevel,
-                   const std::string& nextScene) {
-    gametest::Game game;
-    testsupport::GameHarness& h = *game;
-    SettingPanel* panel = playLevel(h);
-    ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(h.waitUntil([&] { return panel->nextButton->isVisible(); }, 3));
-    h.advance(1);
-    h.tap(testsupport::GameHarness::worldCenter(panel->nextButton));
-    ASSERT_TRUE(h.waitForScene(nextScene, 6));
-    h.advance(1);
-    run.script = h.script();
-    run.trace = h.traceLines();
-    run.end = h.now();
-}
-
-SettingPanel* playFaceSpa(testsupport::GameHarness& h) {
-    SpaView* view = spatest::openFaceSpaFromTitle(h);
-    if (!view) return nullptr;
-    spatest::SpaPlayer player(h, view);
-    return player.playTo(18) ? view->panel() : nullptr;
-}
-
-SettingPanel* playBath(testsupport::GameHarness& h) {
-    BathSpaView* view = spatest::openBathFromTitle(h);
-    if (!view) return nullptr;
-    spatest::BathPlayer player(h, view);
-    return player.playToEnd() ? view->panel() : nullptr;
-}
-
-SettingPanel* playHairSpa(testsupport::GameHarness& h) {
-    HairSpaView* view = spatest::openHairSpaFromTitle(h);
-    if (!view) return nullptr;
-    spatest::HairSpaPlayer player(h, view);
-    return player.playTo(HairSpaView::kLastStep) ? view->panel() : nullptr;
-}
-
-SettingPanel* playBackSpa(testsupport::GameHarness& h) {
-    BackSpaView* view = spatest::openBackSpaFromTitle(h);
-    if (!view) return nullptr;
-    spatest::BackSpaPlayer player(h, view);
-    return player.playTo(11) ? view->panel() : nullptr;
-}
-
-SettingPanel* playManicure(testsupport::GameHarness& h) {
-    ManicureView* view = footcaretest::openManicureFromTitle(h);
-    if (!view) return nullptr;
-    footcaretest::ManicurePlayer player(h, view);
-    return player.playTo(ManicureView::kLastStep) ? view->panel() : nullptr;
-}
-
-SettingPanel* playShopping(testsupport::GameHarness& h) {
-    if (!spatest::openLevelFromTitle(h, 9, "ShoppingView")) return nullptr;
-    auto* view = gametest::runningLayer<ShoppingView>(h);
-    if (!view) return nullptr;
-    makeovertest::ShoppingPlayer player(h, view);
-    return player.playToEnd() ? view->levelFrame().panel() : nullptr;
+// The bot's run, as the script of its touches and the trace it gave.
+PlayedRun recorded(testsupport::GameHarness& h) {
+    return {h.script(), h.traceLines(), h.now()};
 }
 
 // The program's trace lines only: whatever else the Java side prints is not
@@ -151,78 +82,74 @@ void replayMatches(const PlayedRun& played, const std::string& name,
         EXPECT_TRUE(has(traced, std::regex(pattern))) << pattern;
 }
 
-TEST(ScriptedPlay, TheProgramReplaysAPlayedFaceSpaFrameForFrame) {
+// A level played from the title by its player and left for the next, and
+// what its trace must hold.
+struct LevelCase {
+    const char* name;
+    int level;
+    std::vector<std::string> expected;
+};
+
+class ScriptedLevel : public testing::TestWithParam<LevelCase> {};
+
+TEST_P(ScriptedLevel, TheProgramReplaysItFrameForFrame) {
+    const LevelCase& c = GetParam();
     PlayedRun played;
-    playInProcess(played, playFaceSpa, "PadicureFrentView");
-    if (HasFatalFailure()) return;
-    replayMatches(played, "face_spa",
-                  {R"(^\S+ scene SpaView$)", R"(^\S+ store set IsViewDone_3 true$)",
-                   R"(^\S+ effect play Kids Cheering Sound Effect\.mp3 )", R"(^\S+ scene LodingScreen$)",
-                   R"(^\S+ scene PadicureFrentView$)"});
+    {
+        gametest::Game game;
+        ASSERT_TRUE(testsupport::playLevelFromTitle(*game, c.level));
+        played = recorded(*game);
+    }
+    replayMatches(played, c.name, c.expected);
 }
 
-TEST(ScriptedPlay, TheProgramReplaysAPlayedBathFrameForFrame) {
-    PlayedRun played;
-    playInProcess(played, playBath, "HairSpaView");
-    if (HasFatalFailure()) return;
-    replayMatches(played, "bath",
+INSTANTIATE_TEST_SUITE_P(
+    Levels, ScriptedLevel,
+    testing::Values(
+        LevelCase{"face_spa",
+                  3,
+                  {R"(^\S+ scene SpaView$)", R"(^\S+ store set IsViewDone_3 true$)",
+                   R"(^\S+ effect play Kids Cheering Sound Effect\.mp3 )", R"(^\S+ scene LodingScreen$)",
+                   R"(^\S+ scene PadicureFrentView$)"}},
+        LevelCase{"bath",
+                  1,
                   {R"(^\S+ scene BathSpaView$)", R"(^\S+ effect play pouring_juice\.mp3 loop=1 )",
                    R"(^\S+ effect play IceCubeFall\.mp3 )", R"(^\S+ effect play cream\.mp3 )",
                    R"(^\S+ store set IsViewDone_1 true$)",
                    R"(^\S+ effect play Kids Cheering Sound Effect\.mp3 )", R"(^\S+ scene LodingScreen$)",
-                   R"(^\S+ scene HairSpaView$)"});
-}
-
-TEST(ScriptedPlay, TheProgramReplaysAPlayedHairSpaFrameForFrame) {
-    PlayedRun played;
-    playInProcess(played, playHairSpa, "SpaView");
-    if (HasFatalFailure()) return;
-    replayMatches(played, "hair_spa",
+                   R"(^\S+ scene HairSpaView$)"}},
+        LevelCase{"hair_spa",
+                  2,
                   {R"(^\S+ scene HairSpaView$)", R"(^\S+ effect play put in dust bin\.mp3 )",
                    R"(^\S+ effect play pouring_juice\.mp3 loop=1 )", R"(^\S+ effect play drop1\.mp3 )",
                    R"(^\S+ effect play Shower\.mp3 loop=1 )", R"(^\S+ effect play germ 2\.mp3 )",
                    R"(^\S+ effect play comb\.mp3 )", R"(^\S+ effect play Dryer\.mp3 loop=1 )",
                    R"(^\S+ effect play spa_spray\.mp3 )", R"(^\S+ store set IsViewDone_2 true$)",
                    R"(^\S+ effect play Kids Cheering Sound Effect\.mp3 )", R"(^\S+ scene LodingScreen$)",
-                   R"(^\S+ scene SpaView$)"});
-}
-
-TEST(ScriptedPlay, TheProgramReplaysAPlayedBackSpaFrameForFrame) {
-    PlayedRun played;
-    playInProcess(played, playBackSpa, "MakeupView");
-    if (HasFatalFailure()) return;
-    replayMatches(played, "back_spa",
+                   R"(^\S+ scene SpaView$)"}},
+        LevelCase{"back_spa",
+                  7,
                   {R"(^\S+ scene BackSpaView$)", R"(^\S+ effect play Shower\.mp3 loop=1 )",
                    R"(^\S+ effect play clock timer\.mp3 loop=1 )", R"(^\S+ effect play screwdriver\.mp3 )",
                    R"(^\S+ effect play drop1\.mp3 )", R"(^\S+ store set IsViewDone_7 true$)",
                    R"(^\S+ effect play Kids Cheering Sound Effect\.mp3 )", R"(^\S+ scene LodingScreen$)",
-                   R"(^\S+ scene MakeupView$)"});
-}
-
-TEST(ScriptedPlay, TheProgramReplaysAPlayedManicureFrameForFrame) {
-    PlayedRun played;
-    playInProcess(played, playManicure, "NailVIew");
-    if (HasFatalFailure()) return;
-    replayMatches(played, "manicure",
+                   R"(^\S+ scene MakeupView$)"}},
+        LevelCase{"manicure",
+                  5,
                   {R"(^\S+ scene ManicureView$)", R"(^\S+ effect play spa_spray\.mp3 loop=1 )",
                    R"(^\S+ effect play Shower\.mp3 loop=1 )", R"(^\S+ effect play clock timer\.mp3 loop=1 )",
                    R"(^\S+ effect play ZipCloseSound\.mp3 )", R"(^\S+ effect play PlukerSound\.mp3 )",
                    R"(^\S+ store set IsViewDone_5 true$)",
                    R"(^\S+ effect play Kids Cheering Sound Effect\.mp3 )", R"(^\S+ scene LodingScreen$)",
-                   R"(^\S+ scene NailVIew$)"});
-}
-
-TEST(ScriptedPlay, TheProgramReplaysAPlayedShoppingFrameForFrame) {
-    PlayedRun played;
-    playInProcess(played, playShopping, "DressupView");
-    if (HasFatalFailure()) return;
-    replayMatches(played, "shopping",
+                   R"(^\S+ scene NailVIew$)"}},
+        LevelCase{"shopping",
+                  9,
                   {R"(^\S+ scene ShoppingView$)", R"(^\S+ effect play Sparkle68\.mp3 )",
                    R"(^\S+ effect play Kids Cheering Sound Effect\.mp3 )",
                    R"(^\S+ effect play pop up Window close\.mp3 )", R"(^\S+ effect play Tap\.mp3 )",
                    R"(^\S+ store set IsViewDone_9 true$)", R"(^\S+ scene LodingScreen$)",
-                   R"(^\S+ scene DressupView$)"});
-}
+                   R"(^\S+ scene DressupView$)"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Every level in a row, from the title round to level 1 again: one script of
 // about 22,000 touches over about 14 minutes of the game's time.
@@ -230,11 +157,8 @@ TEST(ScriptedPlay, TheProgramReplaysTheWholeRowPlayedByTheLevelsPlayersFrameForF
     PlayedRun played;
     {
         gametest::Game game;
-        testsupport::GameHarness& h = *game;
-        ASSERT_TRUE(testsupport::playRowFromTitle(h));
-        played.script = h.script();
-        played.trace = h.traceLines();
-        played.end = h.now();
+        ASSERT_TRUE(testsupport::playRowFromTitle(*game));
+        played = recorded(*game);
     }
     std::vector<std::string> expected = {R"(^\S+ scene DennerView$)"};
     for (int level = 1; level <= 11; ++level)

@@ -80,19 +80,35 @@ const LevelPlayer* levelPlayer(int level) {
     return it == players().end() ? nullptr : &it->second;
 }
 
+bool leaveLevel(GameHarness& game, int level) {
+    auto* panel = game.findByType<SettingPanel>();
+    if (!panel) return false;
+    game.advance(1); // the fan is out
+    game.tap(GameHarness::worldCenter(panel->nextButton));
+    if (!game.waitForScene(paneltest::levelSceneName(level == 11 ? 1 : level + 1), 6)) return false;
+    game.advance(1);
+    return true;
+}
+
+namespace {
+
+// Plays the level that has just opened, after its fade and start lock, and leaves it.
+bool playOpenedLevel(GameHarness& game, int level) {
+    game.advance(2);
+    const LevelPlayer* play = levelPlayer(level);
+    return play && (*play)(game) && leaveLevel(game, level);
+}
+
+} // namespace
+
+bool playLevelFromTitle(GameHarness& game, int level) {
+    return openLevelFromTitle(game, level, paneltest::levelSceneName(level)) && playOpenedLevel(game, level);
+}
+
 bool playRowFromTitle(GameHarness& game, const std::function<void(int level)>& afterLevel) {
-    using paneltest::levelSceneName;
-    if (!openLevelFromTitle(game, 1, levelSceneName(1))) return false;
+    if (!openLevelFromTitle(game, 1, paneltest::levelSceneName(1))) return false;
     for (int level = 1; level <= 11; ++level) {
-        game.advance(2); // the fade, and the panel's start lock
-        const LevelPlayer* play = levelPlayer(level);
-        if (!play || !(*play)(game)) return false;
-        auto* panel = game.findByType<SettingPanel>();
-        if (!panel) return false;
-        game.advance(1); // the fan is out
-        game.tap(GameHarness::worldCenter(panel->nextButton));
-        if (!game.waitForScene(levelSceneName(level == 11 ? 1 : level + 1), 6)) return false;
-        game.advance(1);
+        if (!playOpenedLevel(game, level)) return false;
         if (afterLevel) afterLevel(level);
     }
     return true;

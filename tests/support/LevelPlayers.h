@@ -21,6 +21,15 @@ using LevelPlayer = std::function<bool(GameHarness&)>;
 // The player of `level` (1..11), or null when the level has none yet.
 const LevelPlayer* levelPlayer(int level);
 
+// Leaves `level`, once its player has played it to its end: a press on its
+// next button once the fan is out, then a second into the level that follows.
+// Whether that level came.
+bool leaveLevel(GameHarness& game, int level);
+
+// From the title (just launched) into `level` with real touches, played by
+// its player and left for the next level. Whether it got there.
+bool playLevelFromTitle(GameHarness& game, int level);
+
 // The whole row from the title (just launched) with real touches: into level
 // 1, then every level played by its player and left with a press on its next
 // button once the fan is out, on to level 1 again. `afterLevel(level)` is

@@ -8,7 +8,7 @@
 #include "footcare/ManicureView.h"
 #include "tests/footcare/FootcareRig.h"
 #include "tests/footcare/ManicurePlayer.h"
-#include "tests/navigation/PanelTestKit.h"
+#include "tests/footcare/NailRubChecks.h"
 #include "treatment/TreatmentParams.h"
 
 using eng::Sprite;
@@ -160,10 +160,7 @@ TEST(ManicureView, TheHandShiftsForTheClipperWhichFliesToEachNailUnderItsLock) {
     EXPECT_EQ(rig.view->nailLayer(ManicureView::kGreenDirtTool, 3)->getPosition(), Vec2(343, 935));
 
     ASSERT_EQ(player.pickArmed(), ManicureView::kClipper);
-    int glowing = 0;
-    for (int i = 1; i <= 5; ++i)
-        if (rig.view->glows().hint(i)->isVisible()) ++glowing;
-    EXPECT_EQ(glowing, 5);
+    EXPECT_EQ(footcaretest::glowing(rig.view, 5), 5);
     Sprite* tip = rig.view->nailLayer(ManicureView::kClipper, 2);
     const Vec2 tipAt = tip->getPosition();
     const Vec2 offset = ManicureView::holdOf(ManicureView::kClipper).colliderOffset;
@@ -207,42 +204,9 @@ TEST(ManicureView, TheHandShiftsForTheClipperWhichFliesToEachNailUnderItsLock) {
 TEST(ManicureView, ThePolishRemoverPraisesAtEveryNailAndKeepsItsGlowsOnARelease) {
     Rig rig;
     ManicurePlayer player(rig.harness(), rig.view);
-    auto glowing = [&] {
-        int n = 0;
-        for (int i = 1; i <= ManicureView::kNailCount; ++i)
-            if (rig.view->glows().hint(i)->isVisible()) ++n;
-        return n;
-    };
-    auto panelShown = [&] { return paneltest::settingsButton(rig.game, rig.view->panel())->isVisible(); };
-    const struct {
-        int step, tool;
-        bool praisedAtTheNail;
-        int glowsAfterRelease;
-    } rows[] = {{5, ManicureView::kPolishDirtTool, false, 0}, {8, ManicureView::kPolishRemover, true, 4}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.tool);
-        ASSERT_TRUE(player.playTo(row.step));
-        ASSERT_EQ(player.pickArmed(), row.tool);
-        EXPECT_EQ(glowing(), 5);
-        EXPECT_FALSE(panelShown());
-        Sprite* nail = rig.view->nailLayer(row.tool, 1);
-        const Vec2 offset = ManicureView::holdOf(row.tool).colliderOffset;
-        int moves = 0;
-        while (nail->getTag() != kDoneTag && moves < 200) {
-            player.bot.moveTo(nail->getPosition() - offset + Vec2(moves % 2 ? 1.f : -1.f, 0));
-            ++moves;
-        }
-        // 118 lowering moves, the 119th clears the nail.
-        EXPECT_EQ(moves, 119);
-        EXPECT_EQ(nail->getOpacity(), 0);
-        EXPECT_EQ(rig.view->doneCount(), 1);
-        EXPECT_FALSE(rig.view->glows().hint(1)->isVisible());
-        EXPECT_EQ(panelShown(), row.praisedAtTheNail);
-        player.bot.lift();
-        EXPECT_EQ(glowing(), row.glowsAfterRelease);
-        // The progress stays: the rest of the step plays on from there.
-        ASSERT_TRUE(player.playStep());
-    }
+    footcaretest::checkNailRubs(
+        rig, player, ManicureView::kNailCount,
+        {{5, ManicureView::kPolishDirtTool, false, 0}, {8, ManicureView::kPolishRemover, true, 4}});
 }
 
 } // namespace

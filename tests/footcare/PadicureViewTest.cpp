@@ -13,6 +13,7 @@
 #include "footcare/PadicureView.h"
 #include "tests/footcare/FootcareRig.h"
 #include "tests/footcare/LimbCarePlayer.h"
+#include "tests/footcare/NailRubChecks.h"
 #include "tests/navigation/PanelTestKit.h"
 #include "treatment/TouchRules.h"
 #include "treatment/TreatmentParams.h"
@@ -29,10 +30,7 @@ using Rig = footcaretest::SceneRig<PadicureView>;
 namespace {
 
 int glowing(PadicureView* view) {
-    int n = 0;
-    for (int i = 1; i <= PadicureView::kToeCount; ++i)
-        if (view->glows().hint(i)->isVisible()) ++n;
-    return n;
+    return footcaretest::glowing(view, PadicureView::kToeCount);
 }
 
 TEST(PadicureView, SetUpBuildsItsTablesFromOneAndArmsTheSoapWhenTheFirstPageIsIn) {
@@ -396,38 +394,10 @@ TEST(PadicureView, TheClipperFindsATipByItsColliderAloneAndFliesToEachToeUnderIt
 
 TEST(PadicureView, ThePolishRemoverPraisesAtEveryToeAndKeepsItsGlowsOnARelease) {
     Rig rig;
-    PadicureView* view = rig.view;
-    Player player(rig.harness(), view);
-    auto panelShown = [&] { return paneltest::settingsButton(rig.game, view->panel())->isVisible(); };
-    const struct {
-        int step, tool;
-        bool praisedAtTheToe;
-        int glowsAfterRelease;
-    } rows[] = {{5, PadicureView::kGreenDirtTool, false, 0}, {7, PadicureView::kPolishRemover, true, 4}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.tool);
-        ASSERT_TRUE(player.playTo(row.step));
-        ASSERT_EQ(player.pickArmed(), row.tool);
-        EXPECT_EQ(glowing(view), 5);
-        EXPECT_FALSE(panelShown());
-        Sprite* toe = view->nailLayer(row.tool, 1);
-        const Vec2 offset = PadicureView::holdOf(row.tool).colliderOffset;
-        int moves = 0;
-        while (toe->getTag() != kDoneTag && moves < 200) {
-            player.bot.moveTo(toe->getPosition() - offset + Vec2(moves % 2 ? 1.f : -1.f, 0));
-            ++moves;
-        }
-        // 118 lowering moves, the 119th clears the toe.
-        EXPECT_EQ(moves, 119);
-        EXPECT_EQ(toe->getOpacity(), 0);
-        EXPECT_EQ(view->doneCount(), 1);
-        EXPECT_FALSE(view->glows().hint(1)->isVisible());
-        EXPECT_EQ(panelShown(), row.praisedAtTheToe);
-        player.bot.lift();
-        EXPECT_EQ(glowing(view), row.glowsAfterRelease);
-        // The progress stays: the rest of the step plays on from there.
-        ASSERT_TRUE(player.playStep());
-    }
+    Player player(rig.harness(), rig.view);
+    footcaretest::checkNailRubs(
+        rig, player, PadicureView::kToeCount,
+        {{5, PadicureView::kGreenDirtTool, false, 0}, {7, PadicureView::kPolishRemover, true, 4}});
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "spa/BackSpaView.h"
 
-#include <cstdio>
 #include <optional>
 
 #include "engine/action/Actions.h"
@@ -11,7 +10,9 @@
 #include "navigation/ActivityScene.h"
 #include "shell/Globals.h"
 #include "treatment/HeldTool.h"
+#include "treatment/Names.h"
 #include "treatment/OpacityRules.h"
+#include "treatment/Props.h"
 #include "treatment/Sounds.h"
 #include "treatment/StepEnd.h"
 
@@ -49,14 +50,9 @@ constexpr double kBottleLock = 3.0;
 using treatment::kCreamRubSound;
 using treatment::kSoapRubSound;
 using treatment::kTowelRubSound;
+using treatment::numbered;
 const treatment::RubSound kWipeRub{"towel rub.mp3", 254, 0.79, 0.1};
 const treatment::RubSound kMassagerRub{"screwdriver.mp3", 254, 0.4, 0};
-
-std::string numbered(const char* pattern, int n) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, pattern, n);
-    return buffer;
-}
 
 std::string trayPicture(int slot) {
     if (slot == 6) return numbered("BackSpaToolPenal_%d.png", 3);
@@ -108,14 +104,6 @@ const std::vector<treatment::TrayToolEntry>& trayEntries() {
         return out;
     }();
     return entries;
-}
-
-treatment::HoldParams holding(std::optional<float> yClamp, float colliderScale, Vec2 colliderOffset = {}) {
-    treatment::HoldParams hold;
-    hold.yClamp = yClamp;
-    hold.colliderScale = colliderScale;
-    hold.colliderOffset = colliderOffset;
-    return hold;
 }
 
 // Where each erase step puts its stamps relative to the finger.
@@ -304,25 +292,27 @@ void BackSpaView::setUpTools() {
         entry.hold = hold;
         return &entry;
     };
-    tool(1, {movePicture(1)}, trayPicture(1), holding(945.f, 1.5f));
-    tool(2, {movePicture(2)}, trayPicture(2), holding(865.f, 3.f, {-150, 120}))->heldAnchor =
+    tool(1, {movePicture(1)}, trayPicture(1), treatment::holdWithin(945.f, 1.5f, {}));
+    tool(2, {movePicture(2)}, trayPicture(2), treatment::holdWithin(865.f, 3.f, {-150, 120}))->heldAnchor =
         Vec2{0.25f, 0.84f};
-    tool(3, {movePicture(3)}, trayPicture(3), holding(875.f, 3.f));
+    tool(3, {movePicture(3)}, trayPicture(3), treatment::holdWithin(875.f, 3.f, {}));
     treatment::ToolEntry* brush =
-        tool(4, {movePicture(4)}, trayPicture(4), holding(std::nullopt, 0.6f, {0, 100}));
+        tool(4, {movePicture(4)}, trayPicture(4), treatment::holdWithin(std::nullopt, 0.6f, {0, 100}));
     brush->heldAnchor = Vec2{0.5f, 0.2f};
     brush->paints = true;
-    tool(5, {movePicture(5)}, trayPicture(5), holding(865.f, 3.f, {-150, -120}));
-    tool(6, {movePicture(3)}, trayPicture(6), holding(875.f, 3.f));
-    tool(13, {movePicture(13)}, trayPicture(13), holding(std::nullopt, 0.6f, {-120, -20}))->paints = true;
-    treatment::ToolEntry* towel = tool(14, {}, trayPicture(14), holding(std::nullopt, 0.6f));
+    tool(5, {movePicture(5)}, trayPicture(5), treatment::holdWithin(865.f, 3.f, {-150, -120}));
+    tool(6, {movePicture(3)}, trayPicture(6), treatment::holdWithin(875.f, 3.f, {}));
+    tool(13, {movePicture(13)}, trayPicture(13), treatment::holdWithin(std::nullopt, 0.6f, {-120, -20}))
+        ->paints = true;
+    treatment::ToolEntry* towel =
+        tool(14, {}, trayPicture(14), treatment::holdWithin(std::nullopt, 0.6f, {}));
     towel->paints = true;
     towel->follower = heldTowelSprite;
-    tool(15, {}, trayPicture(15), holding(std::nullopt, 0.6f))->follower = heldItemSprite;
-    tool(16, {movePicture(16)}, trayPicture(16), holding(std::nullopt, 0.6f));
+    tool(15, {}, trayPicture(15), treatment::holdWithin(std::nullopt, 0.6f, {}))->follower = heldItemSprite;
+    tool(16, {movePicture(16)}, trayPicture(16), treatment::holdWithin(std::nullopt, 0.6f, {}));
     // The bottle's hold leaves the collider at the scale of the massager's.
-    tool(20, {}, trayPicture(20), holding(935.f, 0.6f));
-    treatment::ToolEntry* hand = tool(kHandId, {}, "", holding(935.f, 1.0f));
+    tool(20, {}, trayPicture(20), treatment::holdWithin(935.f, 0.6f, {}));
+    treatment::ToolEntry* hand = tool(kHandId, {}, "", treatment::holdWithin(935.f, 1.0f, {}));
     hand->sprite = lotionHandSprite;
     hand->release = ReturnMotion::ExponentialInWithSound;
 
@@ -493,8 +483,7 @@ void BackSpaView::picked(int tool) {
     case 15: {
         Sprite* target = itemTargetSprites[session.doneCount() + 1];
         target->setVisible(true);
-        target->runAction(
-            RepeatForever::create(Sequence::create(ScaleTo::create(0.2, 0.9f), ScaleTo::create(0.2, 1.0f))));
+        treatment::startPropPulse(target, std::nullopt, {0.9f, 1.0f, 0.2});
         break;
     }
     case 16:

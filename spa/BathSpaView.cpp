@@ -84,15 +84,6 @@ const BathSpaView::PropPlace kCreamBowlPlace{{120, 220}, {-680, 220}, {-680, 220
 const BathSpaView::PropPlace kHoneyBowlPlace{{360, 340}, {1160, 340}, {1160, 340}};
 const BathSpaView::PropPlace kNoPlace{};
 
-// How a held thing follows the finger: no y clamp, the collider scaled and
-// offset.
-treatment::HoldParams holdOf(float colliderScale, Vec2 colliderOffset) {
-    treatment::HoldParams hold;
-    hold.colliderScale = colliderScale;
-    hold.colliderOffset = colliderOffset;
-    return hold;
-}
-
 bool boxHolds(const Node* node, Vec2 point) {
     return node && node->getBoundingBox().containsPoint(point);
 }
@@ -558,7 +549,7 @@ void BathSpaView::setUpTouches() {
         ToolEntry& shower = entry(tool, showerZoneSprite, "", "");
         shower.follower = heldShowerSprite;
         shower.home = kWallShowerHome;
-        shower.hold = holdOf(1, kShowerOffset);
+        shower.hold = treatment::holdWithin(std::nullopt, 1, kShowerOffset);
         shower.picks = [this, tool](Vec2 point) {
             const bool maskRinse = step == 7 || step == 10;
             return (tool == kMaskShower) == maskRinse && showerZoneSprite->getOpacity() == kActiveOpacity &&
@@ -567,12 +558,12 @@ void BathSpaView::setUpTouches() {
     }
     ToolEntry& towel = entry(kTowel, towelSprite, "SpaTowelMove.png", "SpaTowelPanle.png");
     towel.home = kTowelHome;
-    towel.hold = holdOf(1, {0, 0});
+    towel.hold = treatment::holdWithin(std::nullopt, 1, {0, 0});
     for (int tool : {kCream, kHoney}) {
         ToolEntry& paint = entry(tool, pickSprite(tool), "", "");
         paint.follower = heldSprite(tool);
         paint.paints = true;
-        paint.hold = holdOf(0.6f, tool == kHoney ? kHoneyOffset : Vec2{0, 0});
+        paint.hold = treatment::holdWithin(std::nullopt, 0.6f, tool == kHoney ? kHoneyOffset : Vec2{0, 0});
     }
     // The slices lie in the dish: a touch in a slice's box (in the dish's
     // space) picks it while the dish is due; the slice in hand follows.

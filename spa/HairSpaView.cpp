@@ -104,8 +104,6 @@ constexpr treatment::OpacityStepRule kLather{2, 250};
 constexpr treatment::OpacityStepRule kRinse{-2, 20};
 constexpr treatment::OpacityStepRule kStyling{1, 249};
 
-const treatment::RubSound kSoapRub{"soap rub.mp3", 254, 0.5, 0};
-
 bool isDirt(int id) {
     return id > HairSpaView::kHandId && id <= HairSpaView::kLastDirtId;
 }
@@ -447,8 +445,7 @@ void HairSpaView::closeLicePopup() {
     stopAllSounds();
     showSettingPanel(settingPanel);
     praiseStep(settingPanel);
-    restartSparkle(toolCompleteParticle, kLiceSparklePoint);
-    playSound("Sparkle68.mp3");
+    treatment::sparkleAt(toolCompleteParticle, kLiceSparklePoint);
     backgroundSprite->runAction(
         Sequence::create(DelayTime::create(0.5), CallFunc::create([this] { nextStep(); })));
     licePopup.markClosed();
@@ -731,8 +728,7 @@ void HairSpaView::pour() {
         MoveTo::create(0, rest));
     bottleDropSprite->runAction(
         Sequence::create(DelayTime::create(0.3), Repeat::create(drip, 3), CallFunc::create([this] {
-                             restartSparkle(toolCompleteParticle, shampooDropsSprite->getPosition());
-                             playSound("Sparkle68.mp3");
+                             treatment::sparkleAt(toolCompleteParticle, shampooDropsSprite->getPosition());
                              praise();
                          })));
     shampooDropsSprite->runAction(Sequence::create(DelayTime::create(0.3), FadeTo::create(1.6, 255)));
@@ -741,7 +737,7 @@ void HairSpaView::pour() {
 void HairSpaView::moveHand() {
     const bool qualifies = hairFoamSprite->getTag() == 0 &&
                            treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(hairFoamSprite));
-    if (qualifies) kSoapRub.tryPlay(colliderSprite);
+    if (qualifies) treatment::kSoapRubSound.tryPlay(colliderSprite);
     if (treatment::stepOpacity(qualifies, hairFoamSprite, kLather, {{shampooDropsSprite, -kLather.step}}) ==
         OpacityStep::Finished)
         handEnd();
@@ -796,7 +792,7 @@ void HairSpaView::rinseEnd(int k) {
 void HairSpaView::moveSoap() {
     const bool qualifies = hairFoamSprite->getTag() == 0 &&
                            treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(hairFoamSprite));
-    if (qualifies) kSoapRub.tryPlay(colliderSprite);
+    if (qualifies) treatment::kSoapRubSound.tryPlay(colliderSprite);
     if (treatment::stepOpacity(qualifies, hairFoamSprite, kLather) == OpacityStep::Finished) soapEnd();
 }
 
@@ -916,11 +912,6 @@ void HairSpaView::stylingEnd(int k) {
 
 void HairSpaView::hideArrow() {
     arrowSprite->setVisible(false);
-}
-
-void HairSpaView::restartSparkle(ParticleSystem* particle, Vec2 point) {
-    particle->setPosition(point);
-    particle->resetSystem();
 }
 
 void HairSpaView::praise() {

@@ -156,7 +156,6 @@ class HairSpaView : public eng::Layer {
     void armTapTarget(eng::Sprite* target);
     void showRingsOfPiecesLeft();
     void hideArrow();
-    void restartSparkle(eng::ParticleSystem* particle, eng::Vec2 point);
     void praise();
     static std::string idlePicture(int k);
 

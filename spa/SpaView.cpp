@@ -78,10 +78,6 @@ constexpr double kReleaseLock = 0.7;
 constexpr double kPlacingLock = 1.0;
 constexpr double kDarkCircleSoundGap = 0.74;
 
-const treatment::RubSound kSoapRub{"soap rub.mp3", 254, 0.5, 0};
-const treatment::RubSound kTowelRub{"towel rub.mp3", 150, 0.79, 0};
-const treatment::RubSound kCreamRub{"cream.mp3", 254, 1.02, 0.1};
-
 bool isShower(int tool) {
     return tool == SpaView::kShower || tool == SpaView::kMaskShower1 || tool == SpaView::kMaskShower2 ||
            tool == SpaView::kMaskShower3;
@@ -515,7 +511,7 @@ void SpaView::soapMove() {
             if (done == 1) eyesShut = true;
             if (done >= kRubThreshold) soapEnd();
         },
-        [this](int) { kSoapRub.tryPlay(colliderSprite); });
+        [this](int) { treatment::kSoapRubSound.tryPlay(colliderSprite); });
 }
 
 void SpaView::soapEnd() {
@@ -570,7 +566,8 @@ void SpaView::rinseEnd(int tool) {
 
 void SpaView::towelMove(int towelStep) {
     const Rect collider = frame.colliderBox();
-    if (treatment::boxesMeet(collider, treatment::boxOf(soapDirtSprite))) kTowelRub.tryPlay(colliderSprite);
+    if (treatment::boxesMeet(collider, treatment::boxOf(soapDirtSprite)))
+        treatment::kTowelRubSound.tryPlay(colliderSprite);
     treatment::towelRule(frame.cells.dropCells(), collider, towelStep, [this](int) {
         if (frame.session.countDone() >= kRubThreshold) towelEnd();
     });
@@ -594,7 +591,8 @@ void SpaView::towelEnd() {
 void SpaView::paintMove(int tool) {
     const Rect collider = frame.colliderBox();
     // The brush's cream sound plays over the mask it paints.
-    if (treatment::boxesMeet(collider, treatment::boxOf(maskSprite))) kCreamRub.tryPlay(colliderSprite);
+    if (treatment::boxesMeet(collider, treatment::boxOf(maskSprite)))
+        treatment::kCreamRubSound.tryPlay(colliderSprite);
     frame.snapshot.stroke(frame.session.touchPoint(), {0, 100});
     treatment::markerRule(frame.cells.dropCells(), collider, [this](int) { frame.session.countDone(); });
     const int done = frame.session.doneCount();

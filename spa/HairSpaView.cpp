@@ -531,15 +531,7 @@ void HairSpaView::pickEffects(int k) {
         dryerParticle->resetSystem();
         break;
     case 9:
-        sprite->runAction(Repeat::create(Sequence::create(DelayTime::create(0.5), CallFunc::create([this] {
-                                                              sprayParticle->resetSystem();
-                                                              playSound("spa_spray.mp3");
-                                                          }),
-                                                          DelayTime::create(0.41), CallFunc::create([this] {
-                                                              sprayParticle->stopSystem();
-                                                          }),
-                                                          DelayTime::create(0.5)),
-                                         kEndlessRounds));
+        sprite->runAction(treatment::sprayPuffLoop(sprayParticle));
         break;
     default:
         break;

@@ -450,15 +450,7 @@ void SpaView::pickEffects(int tool) {
         break;
     case kSpray:
         // A puff every 1.41 s while the spray is held.
-        sprite->runAction(Repeat::create(Sequence::create(DelayTime::create(0.5), CallFunc::create([this] {
-                                                              sprayParticle->resetSystem();
-                                                              playSound("spa_spray.mp3");
-                                                          }),
-                                                          DelayTime::create(0.41), CallFunc::create([this] {
-                                                              sprayParticle->stopSystem();
-                                                          }),
-                                                          DelayTime::create(0.5)),
-                                         treatment::kEndlessRounds));
+        sprite->runAction(treatment::sprayPuffLoop(sprayParticle));
         break;
     default:
         break;

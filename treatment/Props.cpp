@@ -127,4 +127,15 @@ ParticleSystem* addStoppedParticle(const std::string& file, Vec2 position, Node*
     return particle;
 }
 
+Action* sprayPuffLoop(ParticleSystem* particle) {
+    return Repeat::create(Sequence::create(DelayTime::create(0.5), CallFunc::create([particle] {
+                                               particle->resetSystem();
+                                               playSound("spa_spray.mp3");
+                                           }),
+                                           DelayTime::create(0.41),
+                                           CallFunc::create([particle] { particle->stopSystem(); }),
+                                           DelayTime::create(0.5)),
+                          kEndlessRounds);
+}
+
 } // namespace treatment

@@ -100,4 +100,9 @@ eng::Action* blinkLoop(double shut = 0.2, double open = 3.0);
 eng::ParticleSystem* addStoppedParticle(const std::string& file, eng::Vec2 position, eng::Node* parent, int z,
                                         std::optional<float> globalZ = std::nullopt);
 
+// The puffs of a held spray, a puff every 1.41 s without end: a delay of
+// 0.5, `particle` restarts with the spray sound, 0.41 later it stops, then a
+// delay of 0.5.
+eng::Action* sprayPuffLoop(eng::ParticleSystem* particle);
+
 } // namespace treatment

@@ -311,11 +311,7 @@ void PadicureFrentView::soapMove() {
 
 void PadicureFrentView::soapEnd() {
     treatment::StepEnd end;
-    end.endState = [this] {
-        frame.cells.finishFoam();
-        frame.cells.setFoamPresent(true);
-        ShopBubbleAnimation();
-    };
+    end.endState = [this] { frame.cells.endLather([this] { ShopBubbleAnimation(); }); };
     end.motion = ReturnMotion::PanelExit;
     end.advance = [this] {
         stepIndex = 1;
@@ -334,10 +330,8 @@ void PadicureFrentView::rinseMove() {
 void PadicureFrentView::rinseEnd() {
     treatment::StepEnd end;
     end.endState = [this] {
-        frame.cells.finishRinse();
-        frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
+        frame.cells.endRinse(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
         frame.tray.tool(2)->stopAllActions();
-        frame.cells.setFoamPresent(false);
     };
     end.anchor = treatment::AnchorReset::InReset;
     end.advance = [this] {
@@ -359,10 +353,7 @@ void PadicureFrentView::towelMove() {
 
 void PadicureFrentView::towelEnd() {
     treatment::StepEnd end;
-    end.endState = [this] {
-        frame.cells.finishDry();
-        frame.cells.unscheduleDropRun(this);
-    };
+    end.endState = [this] { frame.cells.endDry(this); };
     end.advance = [this] {
         stepIndex = 3;
         ToolMoveEffect();

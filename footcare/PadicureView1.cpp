@@ -534,11 +534,7 @@ void PadicureView1::soapMove() {
 
 void PadicureView1::soapEnd() {
     treatment::StepEnd end;
-    end.endState = [this] {
-        frame.cells.finishFoam();
-        frame.cells.setFoamPresent(true);
-        ShopBubbleAnimation();
-    };
+    end.endState = [this] { frame.cells.endLather([this] { ShopBubbleAnimation(); }); };
     end.motion = ReturnMotion::PanelExit;
     end.advance = [this] {
         stepIndex = 1;
@@ -558,10 +554,8 @@ void PadicureView1::rinseEnd() {
     treatment::StepEnd end;
     end.endState = [this] {
         showerStream->setVisible(false);
-        frame.cells.finishRinse();
-        frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
+        frame.cells.endRinse(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
         frame.tray.tool(2)->stopAllActions();
-        frame.cells.setFoamPresent(false);
     };
     end.anchor = treatment::AnchorReset::InReset;
     end.advance = [this] {
@@ -582,10 +576,7 @@ void PadicureView1::towelMove() {
 
 void PadicureView1::towelEnd() {
     treatment::StepEnd end;
-    end.endState = [this] {
-        frame.cells.finishDry();
-        frame.cells.unscheduleDropRun(this);
-    };
+    end.endState = [this] { frame.cells.endDry(this); };
     end.advance = [this] {
         stepIndex = 3;
         ToolMoveEffect();

@@ -576,16 +576,12 @@ void BackSpaView::soapMove() {
         frame.cells.foamCells(), frame.colliderBox(), 15, 200,
         [this](int) {
             if (session.countDone() < kRubThreshold) return;
-            treatment::StepEnd end = stepEnd(
-                [this] {
-                    frame.cells.finishFoam();
-                    frame.cells.setFoamPresent(true);
-                    ShopBubbleAnimation();
-                },
-                [this] {
-                    phase = 1;
-                    armTool(2);
-                });
+            treatment::StepEnd end =
+                stepEnd([this] { frame.cells.endLather([this] { ShopBubbleAnimation(); }); },
+                        [this] {
+                            phase = 1;
+                            armTool(2);
+                        });
             end.motion = ReturnMotion::PanelExit;
             session.endStep(end);
         },
@@ -593,29 +589,26 @@ void BackSpaView::soapMove() {
 }
 
 void BackSpaView::showerMove() {
-    treatment::showerWash(soapDirtSprite, frame.cells.foamCells(), frame.cells.dropCells(),
-                          frame.colliderBox(), [this](int) {
-                              if (session.countDone() < kRubThreshold) return;
-                              treatment::StepEnd end = stepEnd(
-                                  [this] {
-                                      frame.cells.finishRinse();
-                                      frame.cells.scheduleDropRun(this, frame.params().dropRun,
-                                                                  [this] { ShowerDropAnimation(); });
-                                      // Stopped before its return starts, so that the return runs whole.
-                                      toolSprites[2]->stopAllActions();
-                                      frame.cells.setFoamPresent(false);
-                                  },
-                                  [this] {
-                                      phase = 2;
-                                      armTool(3);
-                                  });
-                              end.anchor = treatment::AnchorReset::InReset;
-                              end.reset = [this] {
-                                  showerStreamSprite->stopAllActions();
-                                  showerStreamSprite->setVisible(false);
-                              };
-                              session.endStep(end);
-                          });
+    treatment::showerWash(
+        soapDirtSprite, frame.cells.foamCells(), frame.cells.dropCells(), frame.colliderBox(), [this](int) {
+            if (session.countDone() < kRubThreshold) return;
+            treatment::StepEnd end = stepEnd(
+                [this] {
+                    frame.cells.endRinse(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
+                    // Stopped before its return starts, so that the return runs whole.
+                    toolSprites[2]->stopAllActions();
+                },
+                [this] {
+                    phase = 2;
+                    armTool(3);
+                });
+            end.anchor = treatment::AnchorReset::InReset;
+            end.reset = [this] {
+                showerStreamSprite->stopAllActions();
+                showerStreamSprite->setVisible(false);
+            };
+            session.endStep(end);
+        });
 }
 
 void BackSpaView::towelMove() {
@@ -624,15 +617,11 @@ void BackSpaView::towelMove() {
         kTowelRubSound.tryPlay(colliderSprite);
     treatment::towelRule(frame.cells.dropCells(), collider, 5, [this](int) {
         if (session.countDone() < kRubThreshold) return;
-        session.endStep(stepEnd(
-            [this] {
-                frame.cells.finishDry();
-                frame.cells.unscheduleDropRun(this);
-            },
-            [this] {
-                phase = 3;
-                ToolMoveEffect();
-            }));
+        session.endStep(stepEnd([this] { frame.cells.endDry(this); },
+                                [this] {
+                                    phase = 3;
+                                    ToolMoveEffect();
+                                }));
     });
 }
 

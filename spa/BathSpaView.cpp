@@ -864,11 +864,7 @@ void BathSpaView::soapMove() {
 
 void BathSpaView::soapEnd() {
     treatment::StepEnd end = bathStepEnd();
-    end.endState = [this] {
-        frame.cells.finishFoam();
-        frame.cells.setFoamPresent(true);
-        ShopBubbleAnimation();
-    };
+    end.endState = [this] { frame.cells.endLather([this] { ShopBubbleAnimation(); }); };
     end.reset = [this] { soapSprite->setOpacity(kWaitingOpacity); };
     end.advance = [this] {
         step = 4;
@@ -897,10 +893,8 @@ void BathSpaView::rinseEnd(std::function<void()> clearLayers) {
     treatment::StepEnd end = bathStepEnd();
     end.endState = [this, clearLayers] {
         if (clearLayers) clearLayers();
-        frame.cells.finishRinse();
+        frame.cells.endRinse(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
         if (clearLayers) clearLayers();
-        frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
-        frame.cells.setFoamPresent(false);
     };
     end.reset = [this] {
         parkWallShower();
@@ -925,10 +919,7 @@ void BathSpaView::towelMove() {
 
 void BathSpaView::towelEnd() {
     treatment::StepEnd end = bathStepEnd();
-    end.endState = [this] {
-        frame.cells.finishDry();
-        frame.cells.unscheduleDropRun(this);
-    };
+    end.endState = [this] { frame.cells.endDry(this); };
     end.advance = [this] {
         const int before = step;
         step += 1;

@@ -509,11 +509,7 @@ void SpaView::soapMove() {
 void SpaView::soapEnd() {
     treatment::StepEnd end;
     end.lock = kStepEndLock;
-    end.endState = [this] {
-        frame.cells.finishFoam();
-        frame.cells.setFoamPresent(true);
-        ShopBubbleAnimation();
-    };
+    end.endState = [this] { frame.cells.endLather([this] { ShopBubbleAnimation(); }); };
     end.motion = ReturnMotion::PanelExit;
     end.advance = [this] {
         step = 1;
@@ -543,10 +539,8 @@ void SpaView::rinseEnd(int tool) {
             maskSprite->setOpacity(0);
             maskSprite->setTag(0);
         }
-        frame.cells.finishRinse();
-        frame.cells.scheduleDropRun(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
+        frame.cells.endRinse(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
         frame.tray.tool(tool)->stopAllActions();
-        frame.cells.setFoamPresent(false);
     };
     end.anchor = treatment::AnchorReset::InReset;
     end.advance = [this, tool] {
@@ -570,8 +564,7 @@ void SpaView::towelEnd() {
     end.lock = kStepEndLock;
     end.endState = [this] {
         openEyes();
-        frame.cells.finishDry();
-        frame.cells.unscheduleDropRun(this);
+        frame.cells.endDry(this);
     };
     end.advance = [this] {
         step = step + 1;

@@ -163,9 +163,7 @@ void LimbCare::soapMove() {
 void LimbCare::soapEnd() {
     StepEnd end;
     end.endState = [this] {
-        frame_.cells.finishFoam();
-        frame_.cells.setFoamPresent(true);
-        hooks_.bubblePulse();
+        frame_.cells.endLather(hooks_.bubblePulse);
         // Ends a spray's frames.
         frame_.tray.tool(kSoap)->stopAllActions();
     };
@@ -185,10 +183,8 @@ void LimbCare::showerMove() {
 void LimbCare::showerEnd() {
     StepEnd end;
     end.endState = [this] {
-        frame_.cells.finishRinse();
-        frame_.cells.scheduleDropRun(frame_.sceneLayer(), frame_.params().dropRun, hooks_.dropTick);
+        frame_.cells.endRinse(frame_.sceneLayer(), frame_.params().dropRun, hooks_.dropTick);
         frame_.tray.tool(kShower)->stopAllActions();
-        frame_.cells.setFoamPresent(false);
     };
     end.anchor = AnchorReset::InReset;
     // The shower stays drawn at the held global z after its step.
@@ -209,10 +205,7 @@ void LimbCare::towelMove() {
 
 void LimbCare::towelEnd() {
     StepEnd end;
-    end.endState = [this] {
-        frame_.cells.finishDry();
-        frame_.cells.unscheduleDropRun(frame_.sceneLayer());
-    };
+    end.endState = [this] { frame_.cells.endDry(frame_.sceneLayer()); };
     end.advance = [this] { advance(kTowel); };
     frame_.session.endStep(end);
 }

@@ -121,4 +121,21 @@ void ProgressCells::clearDropTags() {
         drop(i)->setTag(0);
 }
 
+void ProgressCells::endLather(const std::function<void()>& pulse) {
+    finishFoam();
+    setFoamPresent(true);
+    pulse();
+}
+
+void ProgressCells::endRinse(Node* owner, const DropRunParams& params, std::function<void()> tick) {
+    finishRinse();
+    scheduleDropRun(owner, params, std::move(tick));
+    setFoamPresent(false);
+}
+
+void ProgressCells::endDry(Node* owner) {
+    finishDry();
+    unscheduleDropRun(owner);
+}
+
 } // namespace treatment

@@ -70,6 +70,16 @@ class ProgressCells {
     // Every drop's tag 0 (the markers of a paint step are free again).
     void clearDropTags();
 
+    // The end states of the wash steps, in this order.
+    // Soap: finishFoam, the foam present, then `pulse` (the scene's bubble
+    // pulse).
+    void endLather(const std::function<void()>& pulse);
+    // Shower: finishRinse, the drop run scheduled on `owner` with `tick`,
+    // then the foam gone.
+    void endRinse(eng::Node* owner, const DropRunParams& params, std::function<void()> tick);
+    // Towel: finishDry, then the drop run unscheduled from `owner`.
+    void endDry(eng::Node* owner);
+
   private:
     std::vector<eng::Sprite*> foam_{nullptr};
     std::vector<eng::Sprite*> drops_{nullptr};

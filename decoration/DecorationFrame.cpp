@@ -142,10 +142,27 @@ Vec2 DecorationFrame::farEndOffset(const ScrollView* list) {
 }
 
 ParticleSystem* DecorationFrame::buildStarParticle() {
-    star_ = treatment::addStoppedParticle("WinnerStarParticle.plist", {320, 568}, content(), 30, 1.0f);
-    star_->setScale(scaleFactor());
+    star_ = addParticle("WinnerStarParticle.plist", {320, 568}, 30, 1.0f);
     if (!delayNode_) delayNode_ = star_;
     return star_;
+}
+
+ParticleSystem* DecorationFrame::addParticle(const std::string& file, Vec2 position, int z,
+                                             std::optional<float> globalZ) {
+    ParticleSystem* particle = treatment::addStoppedParticle(file, position, content(), z, globalZ);
+    particle->setScale(scaleFactor());
+    return particle;
+}
+
+void DecorationFrame::placeParticles(std::span<const ParticlePlace> places, ParticleSystem** byCategory,
+                                     ParticleSystem** extras) {
+    for (const ParticlePlace& place : places) {
+        ParticleSystem* particle = addParticle(place.file, place.position);
+        if (place.category > 0)
+            byCategory[place.category] = particle;
+        else
+            extras[-place.category] = particle;
+    }
 }
 
 EventListenerTouchOneByOne* DecorationFrame::bindTouches(OneByOneHandlers handlers) {

@@ -40,6 +40,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "decoration/DecorationParams.h"
@@ -67,6 +70,15 @@ struct PanelMove {
     eng::Node* node = nullptr;
     bool moveX = false, moveY = false;
     eng::Vec2 to;
+};
+
+// Where a scene puts one of its particles: the file at the position, kept
+// as that category's particle, or (a negative category) as the extra one of
+// category -category.
+struct ParticlePlace {
+    int category;
+    const char* file;
+    eng::Vec2 position;
 };
 
 class DecorationFrame {
@@ -101,6 +113,15 @@ class DecorationFrame {
     // in the content layer at z 30, global z order 1. It becomes the node
     // that runs that delay unless the scene names another.
     eng::ParticleSystem* buildStarParticle();
+    // A particle system from `file` at `position` in the content layer at
+    // local z `z`, stopped, at the mean ratio; with `globalZ` it also gets
+    // that global z order.
+    eng::ParticleSystem* addParticle(const std::string& file, eng::Vec2 position, int z = 50,
+                                     std::optional<float> globalZ = std::nullopt);
+    // Adds the particles of `places` in their order (their drawing order) at
+    // z 50, each into byCategory[c] or, for a negative c, extras[-c].
+    void placeParticles(std::span<const ParticlePlace> places, eng::ParticleSystem** byCategory,
+                        eng::ParticleSystem** extras);
     eng::EventListenerTouchOneByOne* bindTouches(OneByOneHandlers handlers);
     eng::EventListenerTouchAllAtOnce* bindTouches(AllAtOnceHandlers handlers);
     // The scene's operations as the frame's hooks: ThumbEnteryEffect at the

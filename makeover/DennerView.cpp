@@ -10,7 +10,6 @@
 #include "engine/scrollview/ScrollView.h"
 #include "navigation/ActivityScene.h"
 #include "shell/Globals.h"
-#include "treatment/Props.h"
 #include "treatment/Sounds.h"
 
 using namespace eng;
@@ -40,13 +39,8 @@ const CategoryPlace kCategoryPlaces[] = {
     {{320, 568}, 0, Apply::WipeDown, 0},
 };
 
-struct ParticlePlace {
-    int category; // a negative number: that category's extra
-    const char* file;
-    Vec2 position;
-};
 // In the order the set-up adds them (category 9's comes with the background).
-constexpr ParticlePlace kParticles[] = {
+constexpr decoration::ParticlePlace kParticles[] = {
     {1, "DineerPartical1.plist", {181, 658}},  {-1, "DineerPartical1.plist", {461, 648}},
     {3, "DineerPartical2.plist", {310, 487}},  {2, "DineerPartical2.plist", {315, 256}},
     {4, "DineerPartical2.plist", {310, 487}},  {5, "DressPartical_3.plist", {177, 530}},
@@ -118,8 +112,7 @@ bool DennerView::init() {
     Sprite* background = frame.background();
     frame.setCategoryLayer(9, background);
     Layer* content = frame.content();
-    categoryParticles[9] = treatment::addStoppedParticle("DineerPartical9.plist", {320, 568}, content, 0);
-    categoryParticles[9]->setScale(mean);
+    categoryParticles[9] = frame.addParticle("DineerPartical9.plist", {320, 568}, 0);
 
     auto addCategoryLayer = [&](int c) {
         const CategoryPlace& place = kCategoryPlaces[c];
@@ -193,14 +186,7 @@ bool DennerView::init() {
         DelayTime::create(1.2), CallFunc::create([this] { thumbStrip->setTouchEnabled(true); })));
 
     frame.buildStarParticle();
-    for (const ParticlePlace& place : kParticles) {
-        ParticleSystem* particle = treatment::addStoppedParticle(place.file, place.position, content, 50);
-        particle->setScale(mean);
-        if (place.category > 0)
-            categoryParticles[place.category] = particle;
-        else
-            extraParticles[-place.category] = particle;
-    }
+    frame.placeParticles(kParticles, categoryParticles, extraParticles);
 
     frame.setDoneNode(boySprite);
     frame.bindOperations(this);

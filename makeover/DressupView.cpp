@@ -7,7 +7,6 @@
 #include "engine/scene/Sprite.h"
 #include "navigation/ActivityScene.h"
 #include "shell/Globals.h"
-#include "treatment/Props.h"
 #include "treatment/Sounds.h"
 
 using namespace eng;
@@ -23,12 +22,7 @@ struct LayerPlace {
 constexpr LayerPlace kLayers[] = {{4, {231, 85}},  {1, {213, 447}}, {6, {215, 809}}, {2, {208, 875}},
                                   {0, {207, 472}}, {3, {83, 436}},  {5, {282, 611}}, {7, {212, 888}}};
 
-struct ParticlePlace {
-    int category; // a negative number: that category's extra
-    const char* file;
-    Vec2 position;
-};
-constexpr ParticlePlace kParticles[] = {
+constexpr decoration::ParticlePlace kParticles[] = {
     {1, "DressPartical_2.plist", {205, 308}},  {2, "DressupPartical4.plist", {205, 953}},
     {3, "DressPartical_4.plist", {82, 433}},   {4, "DressPartical_6.plist", {157, 93}},
     {5, "DressupPartical1.plist", {283, 607}}, {6, "DressupPartical4.plist", {212, 808}},
@@ -138,16 +132,7 @@ bool DressupView::init() {
     background->runAction(
         Sequence::create(DelayTime::create(0.5), CallFunc::create([this] { startIntro(); })));
 
-    for (const ParticlePlace& place : kParticles) {
-        ParticleSystem* particle = treatment::addStoppedParticle(place.file, place.position, content, 50);
-        particle->setScale(mean);
-        if (place.category > 0)
-            categoryParticles[place.category] = particle;
-        else if (place.category == -4)
-            extraCategory4Particle = particle;
-        else
-            extraCategory7Particle = particle;
-    }
+    frame.placeParticles(kParticles, categoryParticles, extraParticles);
     frame.buildStarParticle();
 
     frame.setDoneNode(bodySprite);

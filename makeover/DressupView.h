@@ -50,9 +50,7 @@ class DressupView : public eng::Layer {
     eng::ParticleSystem* categoryParticle(int c) const {
         return c >= 1 && c <= kCategories ? categoryParticles[c] : nullptr;
     }
-    eng::ParticleSystem* extraParticle(int c) const {
-        return c == 4 ? extraCategory4Particle : c == 7 ? extraCategory7Particle : nullptr;
-    }
+    eng::ParticleSystem* extraParticle(int c) const { return c == 4 || c == 7 ? extraParticles[c] : nullptr; }
 
   private:
     // The column slides in and the thumbs pop in one after another.
@@ -69,6 +67,6 @@ class DressupView : public eng::Layer {
     eng::Sprite* handSprite = nullptr;
     eng::Sprite* topCategory3Sprite = nullptr;
     eng::ParticleSystem* categoryParticles[kCategories + 1] = {};
-    eng::ParticleSystem* extraCategory4Particle = nullptr;
-    eng::ParticleSystem* extraCategory7Particle = nullptr;
+    // Categories 4 and 7 have an extra particle.
+    eng::ParticleSystem* extraParticles[kCategories + 1] = {};
 };

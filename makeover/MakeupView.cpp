@@ -9,7 +9,6 @@
 #include "engine/scrollview/ScrollView.h"
 #include "navigation/ActivityScene.h"
 #include "shell/Globals.h"
-#include "treatment/Props.h"
 #include "treatment/Sounds.h"
 
 using namespace eng;
@@ -167,17 +166,12 @@ bool MakeupView::init() {
     frame.buildItemLists(itemPanel, "MakeupViewSubItem_%d_%d.png", listLayout());
     frame.setRevealMoves({{itemPanel, true, false, {panelInX(), 0}}});
 
-    auto sparkle = [&](const char* file) {
-        ParticleSystem* particle = treatment::addStoppedParticle(file, {}, content, 50);
-        particle->setScale(mean);
-        return particle;
-    };
-    particleOne = sparkle("Makeup_Paritcal_1.plist");
-    particleTwo = sparkle("Makeup_Paritcal_2.plist");
-    particleSixRight = sparkle("Makeup_Paritcal_6.plist");
-    particleEightLeft = sparkle("Makeup_Paritcal_8.plist");
-    particleSixLeft = sparkle("Makeup_Paritcal_6.plist");
-    particleEightRight = sparkle("Makeup_Paritcal_8.plist");
+    particleOne = frame.addParticle("Makeup_Paritcal_1.plist", {});
+    particleTwo = frame.addParticle("Makeup_Paritcal_2.plist", {});
+    particleSixRight = frame.addParticle("Makeup_Paritcal_6.plist", {});
+    particleEightLeft = frame.addParticle("Makeup_Paritcal_8.plist", {});
+    particleSixLeft = frame.addParticle("Makeup_Paritcal_6.plist", {});
+    particleEightRight = frame.addParticle("Makeup_Paritcal_8.plist", {});
     frame.buildStarParticle();
 
     frame.setDoneNode(characterSprite);

@@ -8,7 +8,6 @@
 #include "engine/scrollview/ScrollView.h"
 #include "navigation/ActivityScene.h"
 #include "shell/Globals.h"
-#include "treatment/Props.h"
 #include "treatment/Sounds.h"
 
 using namespace eng;
@@ -198,9 +197,7 @@ bool NailVIew::init() {
         hint->setVisible(false);
         panelLayer->addChild(hint);
         tapHints[k] = hint;
-        nailParticles[k] =
-            treatment::addStoppedParticle("nailpartical.plist", kNailParticlePoints[k], content, 50);
-        nailParticles[k]->setScale(mean);
+        nailParticles[k] = frame.addParticle("nailpartical.plist", kNailParticlePoints[k]);
     }
     for (int k = 1; k <= kNails; ++k)
         tapHints[k]->setPosition(kHintPoints[k]);
@@ -222,14 +219,9 @@ bool NailVIew::init() {
             thumbStrip->setTouchEnabled(false);
         })));
 
-    auto accessoryParticle = [&](const char* file, Sprite* at) {
-        ParticleSystem* particle = treatment::addStoppedParticle(file, at->getPosition(), content, 50);
-        particle->setScale(mean);
-        return particle;
-    };
-    ringParticle = accessoryParticle("RingPartical.plist", ringSprite);
-    braceletParticle = accessoryParticle("BarstaltePartical.plist", braceletSprite);
-    mehndiParticle = accessoryParticle("BarstaltePartical.plist", mehndiSprite);
+    ringParticle = frame.addParticle("RingPartical.plist", ringSprite->getPosition());
+    braceletParticle = frame.addParticle("BarstaltePartical.plist", braceletSprite->getPosition());
+    mehndiParticle = frame.addParticle("BarstaltePartical.plist", mehndiSprite->getPosition());
 
     frame.setMarkers({nailOverlay, nailLayer(kColour, 0), nailLayer(kGlitter, 0), nailLayer(kPattern, 0),
                       nailLayer(kStones, 0), mehndiSprite, ringSprite, braceletSprite});

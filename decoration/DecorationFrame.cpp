@@ -308,6 +308,15 @@ bool DecorationFrame::tapItemAt(Vec2 gl) {
     return chosen;
 }
 
+bool DecorationFrame::endTouchOnStrip(const Touch* touch) {
+    if (inputLocked()) return false;
+    trackEnded(touch);
+    if (!endedAsTap()) return false;
+    const Vec2 gl = glPoint(touch);
+    if (pickInStrip(gl)) return false;
+    return tapItemAt(gl);
+}
+
 void DecorationFrame::chooseItem(int category, int item) {
     for (Sprite* sprite : items_[static_cast<size_t>(category)]) {
         if (!sprite) continue;

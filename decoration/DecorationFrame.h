@@ -190,6 +190,11 @@ class DecorationFrame {
     // The item tap at the end of a touch at the GL point `gl`; whether an
     // item was chosen.
     bool tapItemAt(eng::Vec2 gl);
+    // The end of a touch in a scene whose thumbs are on a strip: with input
+    // open, tracks it and, when it was a tap, picks in the strip or else
+    // taps the items (a tap in the strip never reaches them); whether an
+    // item was chosen.
+    bool endTouchOnStrip(const eng::Touch* touch);
     void chooseItem(int category, int item);
 
     // --- the level end ---

@@ -204,13 +204,7 @@ void DennerView::onTouchMoved(Touch* touch, Event*) {
 }
 
 void DennerView::onTouchEnded(Touch* touch, Event*) {
-    if (frame.inputLocked()) return;
-    frame.trackEnded(touch);
-    if (!frame.endedAsTap()) return;
-    const Vec2 gl = DecorationFrame::glPoint(touch);
-    // A tap in the strip picks there and never reaches the items.
-    if (frame.pickInStrip(gl)) return;
-    frame.tapItemAt(gl);
+    frame.endTouchOnStrip(touch);
 }
 
 void DennerView::ThumbEnteryEffect() {

@@ -353,13 +353,7 @@ void NailVIew::onTouchMoved(Touch* touch, Event*) {
 }
 
 void NailVIew::onTouchEnded(Touch* touch, Event*) {
-    if (frame.inputLocked()) return;
-    frame.trackEnded(touch);
-    if (!frame.endedAsTap()) return;
-    const Vec2 gl = decoration::DecorationFrame::glPoint(touch);
-    // A tap in the strip picks there and never reaches the items.
-    if (frame.pickInStrip(gl)) return;
-    if (frame.tapItemAt(gl)) afterChoice(frame.currentCategory, frame.currentItem);
+    if (frame.endTouchOnStrip(touch)) afterChoice(frame.currentCategory, frame.currentItem);
 }
 
 void NailVIew::afterChoice(int category, int item) {

@@ -97,11 +97,15 @@ class ProbeDecoration : public eng::Layer {
             },
             [this](eng::Touch* t, eng::Event*) { frame.trackMoved(t); },
             [this](eng::Touch* t, eng::Event*) {
+                if (!bar) {
+                    frame.endTouchOnStrip(t);
+                    return;
+                }
                 if (frame.inputLocked()) return;
                 frame.trackEnded(t);
                 const Vec2 gl = DecorationFrame::glPoint(t);
                 if (!frame.endedAsTap()) return;
-                if (bar ? frame.pickAt(bar->convertToNodeSpace(gl)) > 0 : frame.pickInStrip(gl)) return;
+                if (frame.pickAt(bar->convertToNodeSpace(gl)) > 0) return;
                 frame.tapItemAt(gl);
             },
         });

@@ -242,23 +242,19 @@ bool BackSpaView::init() {
     creamSprite->setOpacity(0);
     trayPanelSprite = addSprite("ManicureToolPenal.png", {320, 25});
     frame.buildTray(trayEntries());
-    for (int k = 1; k <= kSlotCount; ++k) {
-        toolSprites[k] = frame.tray.tool(k);
-        toolHomes[k] = frame.tray.home(k);
-    }
 
     showerStreamSprite = Sprite::create("BackSpaSowerAnimation_1.png");
     showerStreamSprite->setPosition(-59, 1430);
-    toolSprites[2]->addChild(showerStreamSprite);
+    frame.tray.tool(2)->addChild(showerStreamSprite);
     showerStreamSprite->setVisible(false);
     waterParticle =
-        treatment::addStoppedParticle("BackSpaWaterPartical.plist", {12, 150}, toolSprites[5], -1);
+        treatment::addStoppedParticle("BackSpaWaterPartical.plist", {12, 150}, frame.tray.tool(5), -1);
     heldTowelSprite = addSprite(movePicture(14), kParked);
     heldTowelSprite->setGlobalZOrder(1);
     colliderSprite = frame.buildCollider();
     lotionDropSprite = Sprite::create("BodyLotionDrop.png");
     lotionDropSprite->setPosition(14, 200);
-    toolSprites[20]->addChild(lotionDropSprite);
+    frame.tray.tool(20)->addChild(lotionDropSprite);
     lotionDropSprite->setAnchorPoint({0.5f, 1});
     lotionDropSprite->setOpacity(0);
     toolCompleteParticle =
@@ -377,8 +373,8 @@ void BackSpaView::ToolMoveEffect() {
 void BackSpaView::armTool(int tool) {
     if (tool == 20) {
         // The bottle hops towards its tool home.
-        toolSprites[20]->setOpacity(kActiveOpacity);
-        frame.tray.hopTo(20, toolHomes[20]);
+        frame.tray.tool(20)->setOpacity(kActiveOpacity);
+        frame.tray.hopTo(20, frame.tray.home(20));
         return;
     }
     frame.tray.arm(tool);
@@ -489,7 +485,7 @@ void BackSpaView::picked(int tool) {
     case 16:
         // Shown to carry it; once it lies on the back it is worked there.
         arrowSprite->setPosition(kMassagerArrow);
-        arrowSprite->setVisible(toolSprites[16]->getTag() != kPlacedTag);
+        arrowSprite->setVisible(frame.tray.tool(16)->getTag() != kPlacedTag);
         break;
     case 20:
         arrowSprite->setPosition(kBottleArrow);
@@ -516,7 +512,7 @@ void BackSpaView::tapOffItems() {
             if (session.countDone() < kItemCount) return;
             session.resetDone();
             phase = 9;
-            toolSprites[16]->setTag(kDoneTag);
+            frame.tray.tool(16)->setTag(kDoneTag);
             armTool(16);
         });
     }
@@ -596,7 +592,7 @@ void BackSpaView::showerMove() {
                 [this] {
                     frame.cells.endRinse(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
                     // Stopped before its return starts, so that the return runs whole.
-                    toolSprites[2]->stopAllActions();
+                    frame.tray.tool(2)->stopAllActions();
                 },
                 [this] {
                     phase = 2;
@@ -666,7 +662,7 @@ void BackSpaView::waterRiseMove() {
             maskDirtSprite->setOpacity(0);
             waterOverlaySprite->setTag(kDoneTag);
             // Stopped before its return starts, so that the return runs whole.
-            toolSprites[5]->stopAllActions();
+            frame.tray.tool(5)->stopAllActions();
         },
         [this] {
             phase = 5;
@@ -716,7 +712,7 @@ void BackSpaView::moveItem() {
         return;
     }
     session.resetDone();
-    toolSprites[15]->setOpacity(kIdleOpacity);
+    frame.tray.tool(15)->setOpacity(kIdleOpacity);
     backgroundSprite->runAction(Sequence::create(DelayTime::create(0.3), CallFunc::create([this] {
                                                      clockKind = 1;
                                                      OpenClock();
@@ -726,7 +722,7 @@ void BackSpaView::moveItem() {
 // --- step 9: the massager ---
 
 void BackSpaView::moveMassager() {
-    Sprite* massager = toolSprites[16];
+    Sprite* massager = frame.tray.tool(16);
     if (massager->getTag() != kPlacedTag) {
         if (arrowSprite->isVisible() &&
             treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(arrowSprite)))
@@ -752,14 +748,14 @@ void BackSpaView::moveMassager() {
     // Back to its tray home, not where it lay; and let go at once: the lock
     // ends with the return, and a lift in between must not run a release
     // over the chain.
-    end.home = toolHomes[16];
+    end.home = frame.tray.home(16);
     end.letGo = true;
     end.reset = [massager] { massager->setTexture(trayPicture(16)); };
     session.endStep(end);
 }
 
 void BackSpaView::placeMassager() {
-    Sprite* massager = toolSprites[16];
+    Sprite* massager = frame.tray.tool(16);
     arrowSprite->setVisible(false);
     frame.lockInput(kItemLock);
     massager->runAction(
@@ -786,7 +782,7 @@ void BackSpaView::moveBottle() {
 }
 
 void BackSpaView::placeBottle() {
-    Sprite* bottle = toolSprites[20];
+    Sprite* bottle = frame.tray.tool(20);
     frame.lockInput(kBottleLock);
     arrowSprite->setVisible(false);
     bottle->runAction(Sequence::create(MoveTo::create(0.3, kBottleSqueeze), DelayTime::create(1.8),
@@ -814,7 +810,7 @@ void BackSpaView::placeBottle() {
 }
 
 void BackSpaView::bottleHome() {
-    Sprite* bottle = toolSprites[20];
+    Sprite* bottle = frame.tray.tool(20);
     bottle->setTexture(trayPicture(20));
     bottle->setGlobalZOrder(0);
     bottle->setOpacity(kIdleOpacity);

@@ -119,8 +119,6 @@ class BackSpaView : public eng::Layer {
     // the snapshot flag live in the frame's held-tool session.
     treatment::HeldToolSession& session = frame.session;
 
-    // Index = slot number 1..20; entry 0 unused.
-    std::array<eng::Vec2, kSlotCount + 1> toolHomes{};
     eng::EventListenerTouchAllAtOnce* touchListener = nullptr;
     SettingPanel* settingPanel = nullptr;
     eng::Layer* contentLayer = nullptr;
@@ -135,8 +133,6 @@ class BackSpaView : public eng::Layer {
     eng::Sprite* maskDirtSprite = nullptr;
     eng::Sprite* soapDirtSprite = nullptr;
     eng::Sprite* trayPanelSprite = nullptr;
-    // Index = slot number 1..20; entry 0 unused.
-    std::array<eng::Sprite*, kSlotCount + 1> toolSprites{};
     eng::Sprite* creamSprite = nullptr;
     eng::Sprite* maskSprite = nullptr;
     eng::Sprite* heldTowelSprite = nullptr;

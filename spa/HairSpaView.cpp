@@ -53,6 +53,8 @@ const Vec2 kDirtPoints[HairSpaView::kDirtCount + 1] = {
     {252, 526}, {455, 788}, {367, 601}, {467, 618}, {405, 499},
 };
 
+// In the bin's own space: 0 where a binned copy is first shown, k where
+// copy k comes to rest.
 const Vec2 kBinSlots[HairSpaView::kDirtCount + 1] = {
     {93, 187}, {77, 93}, {87, 69},  {98, 82},  {76, 98}, {72, 88},
     {132, 84}, {88, 66}, {92, 127}, {90, 104}, {75, 91},
@@ -263,9 +265,6 @@ bool HairSpaView::init() {
         cutHairSprites[k] = addSprite("CutHair.png", kOffScreen, nullptr, 10);
     dryerParticle = treatment::addStoppedParticle("DayerPartical.plist", {36, 259}, frame.tray.tool(8), -1);
     sprayParticle = treatment::addStoppedParticle("spraying.plist", {90, 185}, frame.tray.tool(9), -1);
-
-    for (int k = 0; k <= kDirtCount; ++k)
-        binSlots[k] = kBinSlots[k];
 
     setUpHeldTools();
 
@@ -635,10 +634,10 @@ void HairSpaView::binDirtPiece(int k) {
     // finger can move or release it while the copy flies.
     frame.session.letGo();
     Sprite* copy = binDirtSprites[k];
-    copy->setPosition(binSlots[0]);
+    copy->setPosition(kBinSlots[0]);
     copy->setVisible(true);
     copy->runAction(
-        Sequence::create(Spawn::create(MoveTo::create(0.5, binSlots[k]), RotateTo::create(0.5, 720),
+        Sequence::create(Spawn::create(MoveTo::create(0.5, kBinSlots[k]), RotateTo::create(0.5, 720),
                                        CallFunc::create([] { playSound("put in dust bin.mp3"); })),
                          CallFunc::create([this] { dirtBinned(); })));
 }

@@ -204,9 +204,6 @@ class HairSpaView : public eng::Layer {
     eng::ParticleSystem* dryerParticle = nullptr;
     eng::ParticleSystem* sprayParticle = nullptr;
 
-    // In the bin's own space: 0 where a binned copy is first shown, k where
-    // copy k comes to rest.
-    eng::Vec2 binSlots[kDirtCount + 1] = {};
     int step = 0;
     int liceTapped = 0;
 };

@@ -441,13 +441,11 @@ void BackSpaView::VisitMask() {
 }
 
 void BackSpaView::setToucheOff(float delay) {
-    if (touchListener) touchListener->setEnabled(false);
-    unschedule("setTouche");
-    scheduleOnce([this](float elapsed) { setTouche(elapsed); }, delay, "setTouche");
+    treatment::touchesOffFor(this, touchListener, delay, [this](float elapsed) { setTouche(elapsed); });
 }
 
 void BackSpaView::setTouche(float value) {
-    if (touchListener) touchListener->setEnabled(value != 0);
+    treatment::setTouchesOn(touchListener, value);
 }
 
 // --- touch handlers ---

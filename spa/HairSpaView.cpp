@@ -453,13 +453,11 @@ void HairSpaView::closeLicePopup() {
 // --- small operations ---
 
 void HairSpaView::setToucheOff(float delay) {
-    if (touchListener) touchListener->setEnabled(false);
-    unschedule("setTouche");
-    scheduleOnce([this](float elapsed) { setTouche(elapsed); }, delay, "setTouche");
+    treatment::touchesOffFor(this, touchListener, delay, [this](float elapsed) { setTouche(elapsed); });
 }
 
 void HairSpaView::setTouche(float value) {
-    if (touchListener) touchListener->setEnabled(value != 0);
+    treatment::setTouchesOn(touchListener, value);
 }
 
 void HairSpaView::ResetEyeBlick() {

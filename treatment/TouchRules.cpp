@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/action/Actions.h"
+#include "engine/event/Event.h"
 #include "engine/scene/Sprite.h"
 #include "treatment/Sounds.h"
 #include "treatment/TreatmentParams.h"
@@ -184,6 +186,16 @@ HoldParams holdWithin(std::optional<float> yClamp, float colliderScale, Vec2 col
     params.colliderScale = colliderScale;
     params.colliderOffset = colliderOffset;
     return params;
+}
+
+void touchesOffFor(Node* owner, EventListener* listener, float delay, std::function<void(float)> on) {
+    if (listener) listener->setEnabled(false);
+    owner->unschedule("setTouche");
+    owner->scheduleOnce(std::move(on), delay, "setTouche");
+}
+
+void setTouchesOn(EventListener* listener, float value) {
+    if (listener) listener->setEnabled(value != 0);
 }
 
 } // namespace treatment

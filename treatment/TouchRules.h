@@ -21,6 +21,7 @@
 #include "engine/base/Geometry.h"
 
 namespace eng {
+class EventListener;
 class Node;
 class Sprite;
 } // namespace eng
@@ -130,6 +131,14 @@ struct HoldParams {
 
 // A hold from its three usual values.
 HoldParams holdWithin(std::optional<float> yClamp, float colliderScale, eng::Vec2 colliderOffset);
+
+// A scene's touch lock under its "setTouche" key: `listener` (when there is
+// one) off now, the key's pending callback dropped, and `on` (the scene's own
+// switch) scheduled on `owner` once after `delay` with the elapsed time.
+void touchesOffFor(eng::Node* owner, eng::EventListener* listener, float delay,
+                   std::function<void(float)> on);
+// `listener` (when there is one) on when `value` is not 0, off when it is.
+void setTouchesOn(eng::EventListener* listener, float value);
 
 // Clamps `touch` and returns it (the scene keeps it as its touch point), puts
 // the tool at the clamped point + held offset and the collider at that point

@@ -86,8 +86,9 @@ class DecorationFrame {
     explicit DecorationFrame(DecorationParams params);
 
     const DecorationParams& params() const { return params_; }
-    // The mean design ratio of the screen fit handed to setUp().
-    float scaleFactor() const { return level_.fit().contentScale; }
+    // The screen fit handed to setUp(), and its mean design ratio.
+    const ScreenFit& fit() const { return level_.fit(); }
+    float scaleFactor() const { return fit().contentScale; }
 
     // --- set-up ---
     // The level frame: the scene's panel at z 20 with its next button hidden

@@ -10,6 +10,7 @@
 #include "engine/scrollview/ScrollView.h"
 #include "navigation/ActivityScene.h"
 #include "shell/Globals.h"
+#include "shell/SceneFactory.h"
 #include "treatment/Sounds.h"
 
 using namespace eng;
@@ -157,10 +158,7 @@ bool DennerView::init() {
         flameSprites[k] = flame;
     }
 
-    panelLayer = Layer::create();
-    addChild(panelLayer);
-    panelLayer->setScale(mean);
-    panelLayer->setPosition(GameLayerPositionX, GameLayerPositionY);
+    panelLayer = addContentLayer(this, frame.fit());
 
     itemPanel = Sprite::create("NailVIewDownSpenal.png");
     itemPanel->setPosition(kPanelX, kPanelOffY - GameLayerPositionY);

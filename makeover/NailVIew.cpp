@@ -8,6 +8,7 @@
 #include "engine/scrollview/ScrollView.h"
 #include "navigation/ActivityScene.h"
 #include "shell/Globals.h"
+#include "shell/SceneFactory.h"
 #include "treatment/Sounds.h"
 
 using namespace eng;
@@ -162,10 +163,7 @@ bool NailVIew::init() {
     ringSprite = addOver("NaliViewRing_0.png", {246, 673});
     braceletSprite = addOver("NaliViewBraslate_0.png", {191, 280});
 
-    panelLayer = Layer::create();
-    addChild(panelLayer);
-    panelLayer->setScale(mean);
-    panelLayer->setPosition(GameLayerPositionX, GameLayerPositionY);
+    panelLayer = addContentLayer(this, frame.fit());
 
     auto addButton = [&](const char* picture, float x, int opacity) {
         Sprite* button = Sprite::create(picture);

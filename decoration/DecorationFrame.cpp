@@ -135,6 +135,13 @@ std::vector<Sprite*> DecorationFrame::fillRow(ScrollView* list, Node* panel,
     return row;
 }
 
+std::optional<Vec2> DecorationFrame::pointInRow(ScrollView* list, Node* panel, Vec2 gl) {
+    const Size view = list->getViewSize();
+    const Rect rect(list->getPosition().x, list->getPosition().y, view.width, view.height);
+    if (!rect.containsPoint(panel->convertToNodeSpace(gl))) return std::nullopt;
+    return list->convertToNodeSpace(gl) - list->getContentOffset();
+}
+
 Vec2 DecorationFrame::farEndOffset(const ScrollView* list) {
     const Size view = list->getViewSize(), content = list->getContentSize();
     if (list->getDirection() == ScrollView::Direction::Horizontal) return {-(content.width - view.width), 0};
@@ -223,10 +230,9 @@ int DecorationFrame::pickAt(Vec2 point) {
 
 bool DecorationFrame::pickInStrip(Vec2 gl) {
     if (!strip_ || !stripPanel_) return false;
-    const Size view = strip_->getViewSize();
-    const Rect rect(strip_->getPosition().x, strip_->getPosition().y, view.width, view.height);
-    if (!rect.containsPoint(stripPanel_->convertToNodeSpace(gl))) return false;
-    pickAt(strip_->convertToNodeSpace(gl) - strip_->getContentOffset());
+    const std::optional<Vec2> point = pointInRow(strip_, stripPanel_, gl);
+    if (!point) return false;
+    pickAt(*point);
     return true;
 }
 
@@ -293,14 +299,12 @@ bool DecorationFrame::tapItemAt(Vec2 gl) {
     const int c = currentCategory;
     ScrollView* list = itemList(c);
     if (!list || !itemPanel_ || !endedAsTap()) return false;
-    const Size view = list->getViewSize();
-    const Rect rect(list->getPosition().x, list->getPosition().y, view.width, view.height);
-    if (!rect.containsPoint(itemPanel_->convertToNodeSpace(gl))) return false;
-    const Vec2 point = list->convertToNodeSpace(gl) - list->getContentOffset();
+    const std::optional<Vec2> point = pointInRow(list, itemPanel_, gl);
+    if (!point) return false;
     bool chosen = false;
     for (int i = 1; i <= params_.itemCount(c); ++i) {
         Sprite* sprite = item(c, i);
-        if (i == currentItem || !sprite || !sprite->getBoundingBox().containsPoint(point)) continue;
+        if (i == currentItem || !sprite || !sprite->getBoundingBox().containsPoint(*point)) continue;
         chooseItem(c, i);
         chosen = true;
         if (params_.itemScan == ItemScan::FirstHit) break;

@@ -230,6 +230,10 @@ class DecorationFrame {
                                              const RowLayout& layout);
 
   private:
+    // A GL point `gl` inside the view of `list` (a scroll view in `panel`):
+    // the point in the list's row; outside the view: none.
+    static std::optional<eng::Vec2> pointInRow(eng::ScrollView* list, eng::Node* panel, eng::Vec2 gl);
+
     DecorationParams params_;
     LevelFrame level_;
     std::vector<eng::Sprite*> layers_;

@@ -13,18 +13,13 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scrollview/ScrollView.h"
 #include "navigation/SettingPanel.h"
+#include "treatment/Names.h"
 #include "treatment/Props.h"
 #include "treatment/Sounds.h"
 
 using namespace eng;
 
 namespace decoration {
-
-std::string pictureName(const char* format, int a) {
-    char name[128];
-    std::snprintf(name, sizeof name, format, a);
-    return name;
-}
 
 std::string pictureName(const char* format, int a, int b) {
     char name[128];
@@ -61,7 +56,7 @@ void DecorationFrame::buildThumbColumn(Node* column, const char* pictureFormat, 
                                        float overlap, float startScale) {
     int y = static_cast<int>(firstY);
     for (int k = 1; k <= params_.categories; ++k) {
-        Sprite* thumb = Sprite::create(pictureName(pictureFormat, k));
+        Sprite* thumb = Sprite::create(treatment::numbered(pictureFormat, k));
         thumb->setPosition(x, static_cast<float>(y));
         thumb->setScale(startScale);
         column->addChild(thumb);
@@ -77,7 +72,7 @@ ScrollView* DecorationFrame::buildThumbStrip(Node* panel, const char* pictureFor
     panel->addChild(strip_);
     std::vector<std::string> pictures;
     for (int k = 1; k <= params_.categories; ++k)
-        pictures.push_back(pictureName(pictureFormat, k));
+        pictures.push_back(treatment::numbered(pictureFormat, k));
     std::vector<Sprite*> thumbs = fillRow(strip_, panel, pictures, layout);
     for (int k = 1; k <= params_.categories; ++k)
         thumbs_[static_cast<size_t>(k)] = thumbs[static_cast<size_t>(k) - 1];

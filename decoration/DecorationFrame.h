@@ -250,8 +250,8 @@ class DecorationFrame {
     eng::ParticleSystem* star_ = nullptr;
 };
 
-// A picture name from a printf pattern with one or two numbers.
-std::string pictureName(const char* format, int a);
+// A picture name from a printf pattern with two numbers (with one:
+// treatment::numbered).
 std::string pictureName(const char* format, int a, int b);
 
 } // namespace decoration

@@ -11,6 +11,7 @@
 #include "navigation/ActivityScene.h"
 #include "shell/Globals.h"
 #include "shell/SceneFactory.h"
+#include "treatment/Names.h"
 #include "treatment/Sounds.h"
 
 using namespace eng;
@@ -145,7 +146,7 @@ bool DennerView::init() {
     // second candle item.
     std::vector<std::string> flameFrames;
     for (int f = 1; f <= kFlameFrames; ++f)
-        flameFrames.push_back(decoration::pictureName("DennerCandelAnim_%d.png", f));
+        flameFrames.push_back(treatment::numbered("DennerCandelAnim_%d.png", f));
     Sprite* candles = frame.categoryLayer(kCandleCategory);
     const Vec2 flamePlaces[] = {{}, kFlamePoints[0], kFlame2, kFlame3};
     for (int k = 1; k <= 3; ++k) {

@@ -7,6 +7,7 @@
 #include "engine/scene/Sprite.h"
 #include "navigation/ActivityScene.h"
 #include "shell/Globals.h"
+#include "treatment/Names.h"
 #include "treatment/Sounds.h"
 
 using namespace eng;
@@ -109,7 +110,7 @@ bool DressupView::init() {
     }
     // The first picture of category 3 stays over the whole doll, whatever
     // category 3 shows below it.
-    topCategory3Sprite = Sprite::create(decoration::pictureName("DressupMainItem_3_%d.png", 0));
+    topCategory3Sprite = Sprite::create(treatment::numbered("DressupMainItem_3_%d.png", 0));
     topCategory3Sprite->setPosition(83, 436);
     topCategory3Sprite->setScale(mean);
     content->addChild(topCategory3Sprite);

@@ -9,6 +9,7 @@
 #include "engine/scrollview/ScrollView.h"
 #include "navigation/ActivityScene.h"
 #include "shell/Globals.h"
+#include "treatment/Names.h"
 #include "treatment/Sounds.h"
 
 using namespace eng;
@@ -151,7 +152,7 @@ bool MakeupView::init() {
     thumbBar->setScale(mean);
     thumbBar->setPosition(pageX(kLastPage), GameLayerPositionY);
     for (int k = 1; k <= kCategories; ++k) {
-        Sprite* thumb = Sprite::create(decoration::pictureName("MakeupViewMainThum_%d.png", k));
+        Sprite* thumb = Sprite::create(treatment::numbered("MakeupViewMainThum_%d.png", k));
         thumb->setPosition(thumbPoint(k, pageWidth()));
         thumbBar->addChild(thumb);
         frame.setThumb(k, thumb);

@@ -9,6 +9,7 @@
 #include "navigation/ActivityScene.h"
 #include "shell/Globals.h"
 #include "shell/SceneFactory.h"
+#include "treatment/Names.h"
 #include "treatment/Sounds.h"
 
 using namespace eng;
@@ -132,7 +133,7 @@ bool NailVIew::init() {
 
     for (int k = 0; k <= kNails; ++k) {
         for (int f = kColourFamily; f <= kStoneFamily; ++f) {
-            Sprite* layer = Sprite::create(decoration::pictureName(kFamilyPictures[f], 0));
+            Sprite* layer = Sprite::create(treatment::numbered(kFamilyPictures[f], 0));
             handSprite->addChild(layer, f == kStoneFamily ? 3 : 0);
             nailLayers[static_cast<size_t>(f)][static_cast<size_t>(k)] = layer;
         }
@@ -305,8 +306,8 @@ void NailVIew::revealNail(int nail) {
     frame.lockInput(1.3);
     Sprite* layer = nailLayer(c, nail);
     decoration::WipeParams wipe;
-    wipe.picture = c == kColour ? std::string("WhiteNail_0.png")
-                                : decoration::pictureName(kFamilyPictures[familyOf(c)], i);
+    wipe.picture =
+        c == kColour ? std::string("WhiteNail_0.png") : treatment::numbered(kFamilyPictures[familyOf(c)], i);
     wipe.position = layer->getPosition();
     wipe.rate = {0, 1};
     // A colour grows from the nail's root up, glitter and patterns from its tip down.
@@ -319,10 +320,9 @@ void NailVIew::revealNail(int nail) {
         if (c == kColour) {
             layer->setColor(paletteColour(i));
             // Painting a nail removes its glitter.
-            nailLayer(kGlitter, nail)
-                ->setTexture(decoration::pictureName(kFamilyPictures[kGlitterFamily], 0));
+            nailLayer(kGlitter, nail)->setTexture(treatment::numbered(kFamilyPictures[kGlitterFamily], 0));
         } else {
-            layer->setTexture(decoration::pictureName(kFamilyPictures[familyOf(c)], i));
+            layer->setTexture(treatment::numbered(kFamilyPictures[familyOf(c)], i));
         }
         treatment::playSound("NailPutSound.mp3");
         decoration::burst(nailParticles[nail]);
@@ -340,7 +340,7 @@ void NailVIew::squashStone(int nail) {
                        [this, stone, nail, i] {
                            decoration::burst(nailParticles[nail]);
                            treatment::playSound("RingSound.mp3");
-                           stone->setTexture(decoration::pictureName(kFamilyPictures[kStoneFamily], i));
+                           stone->setTexture(treatment::numbered(kFamilyPictures[kStoneFamily], i));
                            nailLayer(kStones, 0)->setTag(kDoneTag);
                            ItemComplateChack();
                        });
@@ -360,8 +360,8 @@ void NailVIew::afterChoice(int category, int item) {
         ItemComplateChack();
         // The new mask comes a frame later.
         nailOverlay->runAction(Sequence::create(CallFunc::create([this, item] {
-            MaskSprite(decoration::pictureName("NailViewWhiteNail_%d.png", item), kHandPoint,
-                       "NailViewBG.png", kBackgroundPoint);
+            MaskSprite(treatment::numbered("NailViewWhiteNail_%d.png", item), kHandPoint, "NailViewBG.png",
+                       kBackgroundPoint);
             for (int k = 1; k <= kNails; ++k)
                 decoration::burst(nailParticles[k]);
             treatment::playSound("NailPutSound.mp3");
@@ -389,7 +389,7 @@ void NailVIew::chooseAccessory(int category, int item) {
     Sprite* sprite = accessory(category);
     sprite->setTag(kDoneTag);
     ItemComplateChack();
-    sprite->setTexture(decoration::pictureName(a.pictures, item));
+    sprite->setTexture(treatment::numbered(a.pictures, item));
     const float mean = frame.scaleFactor();
     decoration::pop(
         sprite, 2.0f * mean,

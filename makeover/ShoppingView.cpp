@@ -15,6 +15,7 @@
 #include "engine/scrollview/ScrollView.h"
 #include "navigation/ActivityScene.h"
 #include "navigation/SettingPanel.h"
+#include "treatment/Names.h"
 #include "treatment/Props.h"
 #include "treatment/Sounds.h"
 
@@ -145,7 +146,7 @@ constexpr float kNoteZ = 1, kHeldNoteZ = 2;
 constexpr float kSparkleOverBillZ = 3;
 
 std::string productPicture(int id) {
-    return decoration::pictureName("ShoppingItem_%d.png", id);
+    return treatment::numbered("ShoppingItem_%d.png", id);
 }
 
 Rect dropSquare(Vec2 at) {
@@ -232,7 +233,7 @@ bool ShoppingView::init() {
 
     float x = 320;
     for (int i = 1; i <= kPages; ++i) {
-        Sprite* page = Sprite::create(decoration::pictureName("ShoppingBg_%d.png", i));
+        Sprite* page = Sprite::create(treatment::numbered("ShoppingBg_%d.png", i));
         page->setPosition(x, 700);
         shelfView->addChild(page);
         shelfPages[i] = page;
@@ -294,7 +295,7 @@ bool ShoppingView::init() {
     for (int k = 0; k < kListLength; ++k) {
         const int id = shuffledIds[k];
         const int c = listCategories[k];
-        Sprite* thumb = Sprite::create(decoration::pictureName("ShoppingPenalThumb_%d.png", id));
+        Sprite* thumb = Sprite::create(treatment::numbered("ShoppingPenalThumb_%d.png", id));
         thumb->setPosition(thumbX, panelSize.height / 2);
         thumb->setTag(id);
         listView->addChild(thumb);
@@ -590,12 +591,12 @@ void ShoppingView::BillViewOpen() {
          {"BillMachine.png", "BillMachineDrower.png", "BillMachineFrint.png", "BillMachineMoney.png"})
         add(picture, {320, 820});
     for (int s = 1; s <= kNoteKinds; ++s)
-        drawerSlots[s] = add(decoration::pictureName("Note_%d.png", s), kDrawerSlots[s]);
+        drawerSlots[s] = add(treatment::numbered("Note_%d.png", s), kDrawerSlots[s]);
 
     MoneySet();
     for (int n = 1; n <= kNotes; ++n) {
-        Sprite* note = add(decoration::pictureName("MoveNote_%d.png", noteKinds[n]),
-                           kNotePoints[n] - Vec2{0, kNoteRise});
+        Sprite* note =
+            add(treatment::numbered("MoveNote_%d.png", noteKinds[n]), kNotePoints[n] - Vec2{0, kNoteRise});
         note->setOpacity(kNotPickable);
         note->setTag(noteKinds[n]);
         moneyNotes[n] = note;

@@ -17,6 +17,7 @@
 #include "tests/navigation/PanelTestKit.h"
 #include "tests/support/DecorationBot.h"
 #include "tests/support/TreatmentBot.h"
+#include "treatment/Names.h"
 
 using decoration::DecorationFrame;
 using decoration::DecorationParams;
@@ -73,8 +74,7 @@ class ProbeDecoration : public eng::Layer {
             bar = eng::Layer::create();
             frame.content()->addChild(bar, 10);
             for (int k = 1; k <= frame.params().categories; ++k) {
-                eng::Sprite* thumb =
-                    eng::Sprite::create(decoration::pictureName("DressupMainThumb_%d.png", k));
+                eng::Sprite* thumb = eng::Sprite::create(treatment::numbered("DressupMainThumb_%d.png", k));
                 thumb->setPosition(static_cast<float>(k - 1) * kPageWidth + 150, 120);
                 bar->addChild(thumb);
                 frame.setThumb(k, thumb);

@@ -9,6 +9,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scrollview/ScrollView.h"
 #include "tests/makeover/DecorationRig.h"
+#include "treatment/Names.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST(Nails, AShapeMarksAtOnceAndRebuildsTheOneMaskAFrameLater) {
         EXPECT_EQ(mask->getChildren().size(), 2u);
         auto* stencil = dynamic_cast<eng::Sprite*>(mask->getStencil());
         ASSERT_NE(stencil, nullptr);
-        EXPECT_EQ(stencil->pictureName(), decoration::pictureName("NailViewWhiteNail_%d.png", item));
+        EXPECT_EQ(stencil->pictureName(), treatment::numbered("NailViewWhiteNail_%d.png", item));
     }
 }
 

@@ -20,6 +20,7 @@
 #include "shell/Globals.h"
 #include "tests/makeover/MakeoverPlayers.h"
 #include "tests/navigation/PanelTestKit.h"
+#include "treatment/Names.h"
 
 using gametest::Game;
 using gametest::kTimeTolerance;
@@ -116,22 +117,22 @@ TEST_P(DecorationPlaythrough, FromTheMapToTheNextLevel) {
             EXPECT_EQ(view->marker(k)->getTag(), decoration::kDoneTag) << k;
         auto* stencil = dynamic_cast<eng::Sprite*>(view->mask()->getStencil());
         ASSERT_NE(stencil, nullptr);
-        EXPECT_EQ(stencil->pictureName(), decoration::pictureName("NailViewWhiteNail_%d.png", item(1)));
+        EXPECT_EQ(stencil->pictureName(), treatment::numbered("NailViewWhiteNail_%d.png", item(1)));
         const eng::Color3B paint = NailVIew::paletteColour(item(2));
         const eng::Color3B painted = view->nailLayer(NailVIew::kColour, 1)->getColor();
         EXPECT_EQ(std::tie(painted.r, painted.g, painted.b), std::tie(paint.r, paint.g, paint.b));
         EXPECT_EQ(view->nailLayer(NailVIew::kGlitter, 2)->pictureName(),
-                  decoration::pictureName("NailViewGillter_%d.png", item(3)));
+                  treatment::numbered("NailViewGillter_%d.png", item(3)));
         EXPECT_EQ(view->nailLayer(NailVIew::kPattern, 3)->pictureName(),
-                  decoration::pictureName("NailViewPattern_%d.png", item(4)));
+                  treatment::numbered("NailViewPattern_%d.png", item(4)));
         EXPECT_EQ(view->nailLayer(NailVIew::kStones, 4)->pictureName(),
-                  decoration::pictureName("NaliViewStone_%d.png", item(5)));
+                  treatment::numbered("NaliViewStone_%d.png", item(5)));
         EXPECT_EQ(view->accessory(NailVIew::kMehndi)->pictureName(),
-                  decoration::pictureName("NaliViewMahndi_%d.png", item(6)));
+                  treatment::numbered("NaliViewMahndi_%d.png", item(6)));
         EXPECT_EQ(view->accessory(NailVIew::kRing)->pictureName(),
-                  decoration::pictureName("NaliViewRing_%d.png", item(7)));
+                  treatment::numbered("NaliViewRing_%d.png", item(7)));
         EXPECT_EQ(view->accessory(NailVIew::kBracelet)->pictureName(),
-                  decoration::pictureName("NaliViewBraslate_%d.png", item(8)));
+                  treatment::numbered("NaliViewBraslate_%d.png", item(8)));
     }
     for (int k = 1; c.level != 6 && k <= frame->params().categories; ++k) {
         EXPECT_EQ(frame->categoryLayer(k)->getTag(), decoration::kDoneTag) << k;

@@ -12,6 +12,7 @@
 #include "engine/scene/Sprite.h"
 #include "navigation/SettingPanel.h"
 #include "tests/spa/BackSpaPlayer.h"
+#include "tests/spa/SetUpChecks.h"
 #include "tests/spa/SpaRig.h"
 
 using eng::Node;
@@ -61,14 +62,9 @@ TEST(BackSpaViewSetUp, BuildsTheSceneInItsStartState) {
     BackSpaView* view = rig.view;
     ASSERT_NE(view, nullptr);
     const treatment::TreatmentFrame& frame = rig.frame();
-    SettingPanel* panel = view->panel();
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->getParent(), view);
-    EXPECT_EQ(panel->getLocalZOrder(), 20);
-    EXPECT_FALSE(panel->nextButton->isVisible());
-    ASSERT_EQ(frame.content()->getParent(), view);
-    EXPECT_EQ(frame.content()->getChildren().front(), frame.background());
-    EXPECT_EQ(frame.background()->pictureName(), "BackSpaViewBG.png");
+    ASSERT_NO_FATAL_FAILURE(spatest::expectPanelAbove(view, view->panel()));
+    ASSERT_NO_FATAL_FAILURE(
+        spatest::expectContentUnder(view, frame.content(), frame.background(), "BackSpaViewBG.png"));
     EXPECT_EQ(view->currentPhase(), 0);
     EXPECT_EQ(view->heldTool(), 0);
 

@@ -16,6 +16,7 @@
 #include "navigation/SettingPanel.h"
 #include "tests/shell/GameTestKit.h"
 #include "tests/spa/BathPlayer.h"
+#include "tests/spa/SetUpChecks.h"
 
 using eng::Node;
 using eng::Sprite;
@@ -83,14 +84,9 @@ TEST(BathSetUp, BuildsTheSceneInItsStartState) {
     BathSpaView* view = rig.view;
     ASSERT_NE(view, nullptr);
     const treatment::TreatmentFrame& frame = view->treatmentFrame();
-    SettingPanel* panel = view->panel();
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->getParent(), view);
-    EXPECT_EQ(panel->getLocalZOrder(), 20);
-    EXPECT_FALSE(panel->nextButton->isVisible());
-    ASSERT_EQ(frame.content()->getParent(), view);
-    EXPECT_EQ(frame.content()->getChildren().front(), view->background());
-    EXPECT_EQ(view->background()->pictureName(), "SpaView_Bg.png");
+    ASSERT_NO_FATAL_FAILURE(spatest::expectPanelAbove(view, view->panel()));
+    ASSERT_NO_FATAL_FAILURE(
+        spatest::expectContentUnder(view, frame.content(), view->background(), "SpaView_Bg.png"));
     EXPECT_EQ(view->background()->getPosition(), Vec2(320, 568));
 
     // The props off screen, 800 beyond their homes, waiting (the dish idle).

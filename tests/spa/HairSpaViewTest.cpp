@@ -16,6 +16,7 @@
 #include "navigation/SettingPanel.h"
 #include "tests/spa/HairSpaPlayer.h"
 #include "tests/spa/HairSpaRig.h"
+#include "tests/spa/SetUpChecks.h"
 
 using eng::Node;
 using eng::Sprite;
@@ -56,11 +57,7 @@ TEST(HairSpaSetUp, BuildsTheSceneInItsStartState) {
     HairSpaView* view = rig.view;
     ASSERT_NE(view, nullptr);
     const treatment::TreatmentFrame& frame = rig.frame();
-    SettingPanel* panel = view->panel();
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->getParent(), view);
-    EXPECT_EQ(panel->getLocalZOrder(), 20);
-    EXPECT_FALSE(panel->nextButton->isVisible());
+    ASSERT_NO_FATAL_FAILURE(spatest::expectPanelAbove(view, view->panel()));
 
     // The back wall and the drain cap are drawn under the basin, the input
     // lock's marker.

@@ -12,6 +12,7 @@
 #include "engine/rendertexture/RenderTexture.h"
 #include "engine/scene/Sprite.h"
 #include "navigation/SettingPanel.h"
+#include "tests/spa/SetUpChecks.h"
 #include "tests/spa/SpaPlayer.h"
 #include "tests/spa/SpaRig.h"
 
@@ -31,15 +32,10 @@ TEST(SpaViewSetUp, BuildsTheSceneInItsStartState) {
     ASSERT_NE(view, nullptr);
     const treatment::TreatmentFrame& frame = rig.frame();
     // The panel above the content, its next button hidden.
-    SettingPanel* panel = view->panel();
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->getParent(), view);
-    EXPECT_EQ(panel->getLocalZOrder(), 20);
-    EXPECT_FALSE(panel->nextButton->isVisible());
+    ASSERT_NO_FATAL_FAILURE(spatest::expectPanelAbove(view, view->panel()));
     // The content layer: background first.
-    ASSERT_EQ(frame.content()->getParent(), view);
-    EXPECT_EQ(frame.content()->getChildren().front(), frame.background());
-    EXPECT_EQ(frame.background()->pictureName(), "SSpaViewBg.png");
+    ASSERT_NO_FATAL_FAILURE(
+        spatest::expectContentUnder(view, frame.content(), frame.background(), "SSpaViewBg.png"));
     // The tray: 26 sprites at their homes plus (1000, 0), off screen to the
     // right, at 254.
     ASSERT_EQ(frame.tray.size(), 26);

@@ -1,6 +1,5 @@
-// Props that slide in and out in pairs and pulse while due, placing with a
-// call on arrival, the fall-away tap-off, fractional fades and the rinse of a
-// mask.
+// Props that slide in and out in pairs and pulse while due, the fall-away
+// tap-off, fractional fades and the rinse of a mask.
 #include <gtest/gtest.h>
 
 #include "engine/scene/Sprite.h"
@@ -101,26 +100,6 @@ TEST(PropSlides, APulseForeverOrForRounds) {
     EXPECT_FLOAT_EQ(twice->getScale(), 1.0f);
     runTo(game, t0 + 10.5 + kHalfFrame);
     EXPECT_NEAR(forever->getScale(), 0.9f, 0.01);
-}
-
-TEST(Chains, PlacingWithItsOwnTimesCallsOnArrival) {
-    Probe probe;
-    auto& game = probe.game();
-    runTo(game, 2.0);
-    Sprite* item = probe.layer->frame.tray.tool(4);
-    item->setPosition(300, 300);
-    double arrivedAt = -1, settledAt = -1;
-    const double t0 = game.now();
-    treatment::placeItem(
-        item, {475, 890}, [&] { settledAt = probe::frameTime(game); }, {0.2, 1.1f, 0.3, 1.0f, 0.3},
-        [&] { arrivedAt = probe::frameTime(game); });
-    runTo(game, t0 + 0.5 + kHalfFrame);
-    EXPECT_EQ(item->getPosition(), Vec2(475, 890));
-    EXPECT_NEAR(item->getScale(), 1.1f, 0.01);
-    runTo(game, t0 + 0.8 + 2 * kHalfFrame);
-    EXPECT_NEAR(arrivedAt - t0, 0.2, 2 * kHalfFrame);
-    EXPECT_NEAR(settledAt - t0, 0.8, 2 * kHalfFrame);
-    EXPECT_FLOAT_EQ(item->getScale(), 1.0f);
 }
 
 TEST(Chains, ATapOffWithoutLiftOrSecondCallKeepsTheOpacity) {

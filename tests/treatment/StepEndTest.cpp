@@ -1,7 +1,9 @@
 // The chains that end a hold: the step end's return, reset, delay and
 // advance; the release's return; placing an item; the tap-off; the step
 // sparkle; the hint hand's tap hint.
+#include <optional>
 #include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -86,23 +88,71 @@ TEST(Chains, ReleaseReturnsThenResets) {
     EXPECT_EQ(tool->getPosition(), Vec2(100, 120));
 }
 
-TEST(Chains, PlacingSettlesAfterTheSquash) {
+struct PlaceCase {
+    const char* name;
+    bool warmUp; // run to 2 s first (else one frame)
+    int tool;
+    Vec2 start;
+    Vec2 rest;
+    treatment::PlaceParams params;
+    double movedBy;                  // at rest by then
+    double swollenBy;                // swollen to 1.1 by then
+    double settledAt;                // back at 1.0 and settled
+    std::optional<double> arrivedAt; // the arrival call, when given one
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Placing : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(Placing, MovesSwellsAndSettles) {
+    const PlaceCase& c = GetParam();
     Probe probe;
     auto& game = probe.game();
-    game.frames(1);
-    Sprite* item = probe.layer->frame.tray.tool(3);
-    item->setPosition(200, 300);
-    double settledAt = -1;
+    if (c.warmUp)
+        runTo(game, 2.0);
+    else
+        game.frames(1);
+    Sprite* item = probe.layer->frame.tray.tool(c.tool);
+    item->setPosition(c.start);
+    double arrivedAt = -1, settledAt = -1;
     const double t0 = game.now();
-    treatment::placeItem(item, {317, 575}, [&] { settledAt = probe::frameTime(game); });
-    runTo(game, t0 + 0.2 + kHalfFrame);
-    EXPECT_EQ(item->getPosition(), Vec2(317, 575));
-    runTo(game, t0 + 0.3 + kHalfFrame);
+    if (c.arrivedAt)
+        treatment::placeItem(
+            item, c.rest, [&] { settledAt = probe::frameTime(game); }, c.params,
+            [&] { arrivedAt = probe::frameTime(game); });
+    else
+        treatment::placeItem(
+            item, c.rest, [&] { settledAt = probe::frameTime(game); }, c.params);
+    runTo(game, t0 + c.movedBy + kHalfFrame);
+    EXPECT_EQ(item->getPosition(), c.rest);
+    if (c.swollenBy > c.movedBy) runTo(game, t0 + c.swollenBy + kHalfFrame);
     EXPECT_NEAR(item->getScale(), 1.1f, 0.01);
-    runTo(game, t0 + 0.4 + 2 * kHalfFrame);
+    runTo(game, t0 + c.settledAt + 2 * kHalfFrame);
+    if (c.arrivedAt) {
+        EXPECT_NEAR(arrivedAt - t0, *c.arrivedAt, 2 * kHalfFrame);
+    }
+    EXPECT_NEAR(settledAt - t0, c.settledAt, 2 * kHalfFrame);
     EXPECT_FLOAT_EQ(item->getScale(), 1.0f);
-    EXPECT_NEAR(settledAt - t0, 0.4, 2 * kHalfFrame);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, Placing,
+    ::testing::Values(
+        PlaceCase{"settlesAfterTheSquash", false, 3, {200, 300}, {317, 575}, {}, 0.2, 0.3, 0.4, std::nullopt},
+        PlaceCase{"withItsOwnTimesCallsOnArrival",
+                  true,
+                  4,
+                  {300, 300},
+                  {475, 890},
+                  {0.2, 1.1f, 0.3, 1.0f, 0.3},
+                  0.5,
+                  0.5,
+                  0.8,
+                  0.2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Chains, TapOffDropsTheItemAndCallsBackTwice) {
     Probe probe;

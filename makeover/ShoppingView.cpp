@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <string>
+#include <utility>
 
 #include "decoration/DecorationFrame.h"
 #include "decoration/DecorationParams.h"
@@ -18,6 +20,7 @@
 #include "treatment/Names.h"
 #include "treatment/Props.h"
 #include "treatment/Sounds.h"
+#include "treatment/StepEnd.h"
 
 using namespace eng;
 
@@ -151,6 +154,12 @@ std::string productPicture(int id) {
 
 Rect dropSquare(Vec2 at) {
     return Rect{at.x, at.y, kDropSquare, kDropSquare};
+}
+
+// A move to `at` and a small hop there, then `then`.
+void landAt(Node* node, Vec2 at, std::function<void()> then) {
+    node->runAction(Sequence::create(MoveTo::create(0.3, at), JumpTo::create(0.3, at, 10, 1),
+                                     CallFunc::create(std::move(then))));
 }
 
 } // namespace
@@ -478,8 +487,7 @@ void ShoppingView::movedShopping() {
     const Vec2 slot = trolleySlot(listCategories[k], k);
     product->setPosition(trolleyEntryPoint);
     product->setVisible(true);
-    product->runAction(Sequence::create(MoveTo::create(0.3, slot), JumpTo::create(0.3, slot, 10, 1),
-                                        CallFunc::create([this] { productPlaced(); })));
+    landAt(product, slot, [this] { productPlaced(); });
 }
 
 void ShoppingView::movedCheckout() {
@@ -490,8 +498,7 @@ void ShoppingView::movedCheckout() {
             continue;
         frame.lockInput(1.0);
         const Vec2 at = drawerSlots[s]->getPosition();
-        held->runAction(Sequence::create(MoveTo::create(0.3, at), JumpTo::create(0.3, at, 10, 1),
-                                         CallFunc::create([this, s] { notePlaced(s); })));
+        landAt(held, at, [this, s] { notePlaced(s); });
         return;
     }
 }
@@ -523,21 +530,13 @@ void ShoppingView::letGo() {
                                            })));
         return;
     }
-    moving->runAction(Sequence::create(back, CallFunc::create([this] {
-                                           dragCopy->setPosition(kParked);
-                                           shelfProducts[heldIndex]->setVisible(true);
-                                           shelfScrolling(true);
-                                           heldIndex = 0;
-                                       })));
+    moving->runAction(Sequence::create(back, CallFunc::create([this] { putProductBack(); })));
 }
 
 void ShoppingView::productPlaced() {
     heldIndex = 0;
-    treatment::stopAllSounds();
     const int k = collectedIndex - 1;
-    sparkle->setPosition(trolleySlot(listCategories[k], k));
-    sparkle->resetSystem();
-    treatment::playSound("Sparkle68.mp3");
+    sparkleAt(trolleySlot(listCategories[k], k));
     frame.showPanel();
     frame.praiseStep();
     listTicks[k]->setVisible(true);
@@ -559,11 +558,20 @@ void ShoppingView::productPlaced() {
 }
 
 void ShoppingView::wrongProduct() {
+    putProductBack();
+    frame.showPanel();
+}
+
+void ShoppingView::putProductBack() {
     dragCopy->setPosition(kParked);
     shelfProducts[heldIndex]->setVisible(true);
     shelfScrolling(true);
-    frame.showPanel();
     heldIndex = 0;
+}
+
+void ShoppingView::sparkleAt(Vec2 point) {
+    treatment::stopAllSounds();
+    treatment::sparkleAt(sparkle, point);
 }
 
 void ShoppingView::BillViewOpen() {
@@ -618,11 +626,8 @@ void ShoppingView::notePlaced(int slot) {
     Sprite* note = moneyNotes[heldIndex];
     note->setGlobalZOrder(kNoteZ);
     note->setOpacity(kNotPickable);
-    treatment::stopAllSounds();
     const Vec2 world = billLayer->convertToWorldSpace(drawerSlots[slot]->getPosition());
-    sparkle->setPosition(sparkle->getParent()->convertToNodeSpace(world));
-    sparkle->resetSystem();
-    treatment::playSound("Sparkle68.mp3");
+    sparkleAt(sparkle->getParent()->convertToNodeSpace(world));
     frame.praiseStep();
     heldIndex = 0;
     if (++placedCount < kNotes) return;

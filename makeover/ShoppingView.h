@@ -96,7 +96,11 @@ class ShoppingView : public eng::Layer {
     void letGo();
     void productPlaced();
     void wrongProduct();
+    // The held product goes back on its shelf and the shelf scrolls again.
+    void putProductBack();
     void notePlaced(int slot);
+    // Stops the sounds and bursts the sparkle at `point` with its sound.
+    void sparkleAt(eng::Vec2 point);
     void shelfScrolling(bool on) const;
 
     LevelFrame frame;

@@ -153,10 +153,9 @@ void DressupView::startIntro() {
 bool DressupView::onTouchBegan(Touch* touch, Event*) {
     if (frame.inputLocked()) return true;
     frame.trackBegan(touch);
-    touchStartGlPoint = DecorationFrame::glPoint(touch);
     // Picked at the touch's begin; where two thumbs overlap both are picked
     // in turn and the lower one stays.
-    frame.pickAt(thumbPanel->convertToNodeSpace(touchStartGlPoint));
+    frame.pickAt(thumbPanel->convertToNodeSpace(DecorationFrame::glPoint(touch)));
     return true;
 }
 

@@ -57,7 +57,6 @@ class DressupView : public eng::Layer {
     void startIntro();
 
     decoration::DecorationFrame frame;
-    eng::Vec2 touchStartGlPoint;
     eng::Sprite* thumbPanel = nullptr;
     eng::Sprite* itemPanel = nullptr;
     eng::Sprite* bodySprite = nullptr;

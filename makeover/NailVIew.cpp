@@ -257,9 +257,9 @@ void NailVIew::MaskSprite(const std::string& maskPicture, Vec2 maskPosition,
 bool NailVIew::onTouchBegan(Touch* touch, Event*) {
     if (frame.inputLocked()) return true;
     frame.trackBegan(touch);
-    touchStartGlPoint = decoration::DecorationFrame::glPoint(touch);
+    const Vec2 gl = decoration::DecorationFrame::glPoint(touch);
 
-    const Vec2 inPanel = panelLayer->convertToNodeSpace(touchStartGlPoint);
+    const Vec2 inPanel = panelLayer->convertToNodeSpace(gl);
     if (stripPrevButton->getOpacity() == kActive && stripPrevButton->getBoundingBox().containsPoint(inPanel))
         return pressStripButton(stripPrevButton, stripNextButton, false);
     if (stripNextButton->getOpacity() == kActive && stripNextButton->getBoundingBox().containsPoint(inPanel))
@@ -267,7 +267,7 @@ bool NailVIew::onTouchBegan(Touch* touch, Event*) {
 
     const int c = frame.currentCategory;
     if (!armsNails(c) || frame.currentItem == 0) return true;
-    const Vec2 onHand = handSprite->convertToNodeSpace(touchStartGlPoint);
+    const Vec2 onHand = handSprite->convertToNodeSpace(gl);
     for (int k = 1; k <= kNails; ++k) {
         // Stones are tested on the nail itself, not on the stone picture.
         Sprite* hit = c == kStones ? nailLayer(kColour, k) : nailLayer(c, k);

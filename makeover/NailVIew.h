@@ -106,5 +106,4 @@ class NailVIew : public eng::Layer {
     eng::ParticleSystem* ringParticle = nullptr;
     eng::ParticleSystem* braceletParticle = nullptr;
     eng::ParticleSystem* mehndiParticle = nullptr;
-    eng::Vec2 touchStartGlPoint;
 };

@@ -160,9 +160,11 @@ class DecorationFrame {
     // --- input ---
     bool inputLocked() const;
     void lockInput(double seconds);
-    // The touch in the engine's GL coordinates, and in the scene layer's space.
+    // The touch in the engine's GL coordinates, in the scene layer's space,
+    // and in the content layer's.
     static eng::Vec2 glPoint(const eng::Touch* touch);
     eng::Vec2 layerPoint(const eng::Touch* touch) const;
+    eng::Vec2 contentPoint(const eng::Touch* touch) const { return level_.contentPoint(touch); }
     // Touch tracking of the one-by-one scenes: each records the point only
     // while input is open; began always claims the touch.
     void trackBegan(const eng::Touch* touch);

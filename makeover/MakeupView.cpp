@@ -190,7 +190,7 @@ bool MakeupView::init() {
 void MakeupView::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
     if (touches.empty()) return;
     const Touch* touch = touches.back();
-    const Vec2 p = frame.content()->convertToNodeSpace(touch->getLocation());
+    const Vec2 p = frame.contentPoint(touch);
     frame.touchStartPoint = frame.layerPoint(touch);
     if (frame.inputLocked()) return;
     // A touch that begins with input open starts afresh: a drag whose
@@ -204,7 +204,7 @@ void MakeupView::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
 
 void MakeupView::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
     if (touches.empty()) return;
-    const Vec2 p = frame.content()->convertToNodeSpace(touches.back()->getLocation());
+    const Vec2 p = frame.contentPoint(touches.back());
     if (frame.inputLocked() || !isBarDragging) return;
     thumbBar->setPositionX(thumbBar->getPositionX() + (p.x - barDragLast.x));
     barDragLast = p;
@@ -213,7 +213,7 @@ void MakeupView::onTouchesMoved(const std::vector<Touch*>& touches, Event*) {
 void MakeupView::onTouchesEnded(const std::vector<Touch*>& touches, Event*) {
     if (touches.empty()) return;
     const Touch* touch = touches.back();
-    const Vec2 p = frame.content()->convertToNodeSpace(touch->getLocation());
+    const Vec2 p = frame.contentPoint(touch);
     const Vec2 q = thumbBar->convertToNodeSpace(touch->getLocation());
     if (frame.inputLocked()) return;
     if (isBarDragging) {

@@ -62,13 +62,7 @@ class ProbeDecoration : public eng::Layer {
             eng::Sprite* stripPanel = eng::Sprite::create("NailVIewDownSpenal.png");
             stripPanel->setPosition(320, 80);
             frame.content()->addChild(stripPanel, 10);
-            frame.buildThumbStrip(stripPanel, "DennerMainThumb_%d.png",
-                                  {.horizontal = true,
-                                   .first = 60,
-                                   .gap = 20,
-                                   .acrossShift = -5,
-                                   .viewInset = {25, 0},
-                                   .position = {12.5f, 0}});
+            frame.buildThumbStrip(stripPanel, "DennerMainThumb_%d.png", decoration::bottomPanelStrip());
         } else {
             // Thumb 1 on page 0, thumb 2 on page 1.
             bar = eng::Layer::create();

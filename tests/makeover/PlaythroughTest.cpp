@@ -48,6 +48,20 @@ std::map<std::string, bool> levelsDoneBefore(int level) {
     return stored;
 }
 
+// The level's player on the running View: the frame, the play to the
+// level end, and `again`, a pick and a choice with the same player.
+template <class View, class Player>
+void playLevel(testsupport::GameHarness& h, std::optional<Player>& player,
+               const decoration::DecorationFrame*& frame, bool& played,
+               std::function<bool(int, int)>& again) {
+    auto* view = gametest::runningLayer<View>(h);
+    ASSERT_NE(view, nullptr);
+    player.emplace(h, view);
+    frame = &view->decorationFrame();
+    played = player->playToEnd();
+    again = [&player](int category, int item) { return player->pick(category) && player->choose(item); };
+}
+
 TEST_P(DecorationPlaythrough, FromTheMapToTheNextLevel) {
     const Case& c = GetParam();
     Game game(LaunchOptions{c.frame, levelsDoneBefore(c.level), {}});
@@ -75,35 +89,14 @@ TEST_P(DecorationPlaythrough, FromTheMapToTheNextLevel) {
     // Picks a category again and chooses another item in it (after the end).
     std::function<bool(int, int)> again;
     bool played = false;
-    if (c.level == 10) {
-        auto* view = gametest::runningLayer<DressupView>(h);
-        ASSERT_NE(view, nullptr);
-        dressup.emplace(h, view);
-        frame = &view->decorationFrame();
-        played = dressup->playToEnd();
-        again = [&](int category, int item) { return dressup->pick(category) && dressup->choose(item); };
-    } else if (c.level == 6) {
-        auto* view = gametest::runningLayer<NailVIew>(h);
-        ASSERT_NE(view, nullptr);
-        nails.emplace(h, view);
-        frame = &view->decorationFrame();
-        played = nails->playToEnd();
-        again = [&](int category, int item) { return nails->pick(category) && nails->choose(item); };
-    } else if (c.level == 8) {
-        auto* view = gametest::runningLayer<MakeupView>(h);
-        ASSERT_NE(view, nullptr);
-        makeup.emplace(h, view);
-        frame = &view->decorationFrame();
-        played = makeup->playToEnd();
-        again = [&](int category, int item) { return makeup->pick(category) && makeup->choose(item); };
-    } else {
-        auto* view = gametest::runningLayer<DennerView>(h);
-        ASSERT_NE(view, nullptr);
-        denner.emplace(h, view);
-        frame = &view->decorationFrame();
-        played = denner->playToEnd();
-        again = [&](int category, int item) { return denner->pick(category) && denner->choose(item); };
-    }
+    if (c.level == 10)
+        ASSERT_NO_FATAL_FAILURE(playLevel<DressupView>(h, dressup, frame, played, again));
+    else if (c.level == 6)
+        ASSERT_NO_FATAL_FAILURE(playLevel<NailVIew>(h, nails, frame, played, again));
+    else if (c.level == 8)
+        ASSERT_NO_FATAL_FAILURE(playLevel<MakeupView>(h, makeup, frame, played, again));
+    else
+        ASSERT_NO_FATAL_FAILURE(playLevel<DennerView>(h, denner, frame, played, again));
     ASSERT_TRUE(played);
     const char* const layerPictures = c.level == 10  ? "DressupMainItem_%d_%d.png"
                                       : c.level == 8 ? "MakeupViewMainItem_%d_%d.png"

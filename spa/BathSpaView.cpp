@@ -108,6 +108,9 @@ treatment::TreatmentParams BathSpaView::frameParams() {
     p.cells.dropPicture = "WaterDropHair.png";
     p.cells.dropScale = 0.5f;
     p.bubble.blocks = 16;
+    // The bath's first rinse only clears the foam flag: the pulses that are
+    // swelling finish their round and stop by themselves.
+    p.bubble.stoppedByRinse = false;
     p.collider = {"SpaShopPenal.png", kFarAway, 1, true, -100, 0};
     p.arrows.count = 1;
     p.arrows.position = {285, 395};
@@ -893,7 +896,9 @@ void BathSpaView::rinseEnd(std::function<void()> clearLayers) {
     treatment::StepEnd end = bathStepEnd();
     end.endState = [this, clearLayers] {
         if (clearLayers) clearLayers();
-        frame.cells.endRinse(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
+        frame.cells.endRinse(
+            this, frame.params().dropRun, [this] { ShowerDropAnimation(); },
+            frame.params().bubble.stoppedByRinse);
         if (clearLayers) clearLayers();
     };
     end.reset = [this] {

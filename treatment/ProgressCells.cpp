@@ -99,13 +99,13 @@ void ProgressCells::finishFoam() {
     }
 }
 
-void ProgressCells::finishRinse() {
+void ProgressCells::finishRinse(bool stopPulses) {
     for (int i = 1; i <= count(); ++i) {
         foam(i)->setTag(0);
         foam(i)->setOpacity(0);
         drop(i)->setOpacity(255);
         drop(i)->setTag(kDoneTag);
-        foam(i)->stopAllActions();
+        if (stopPulses) foam(i)->stopAllActions();
     }
 }
 
@@ -127,8 +127,9 @@ void ProgressCells::endLather(const std::function<void()>& pulse) {
     pulse();
 }
 
-void ProgressCells::endRinse(Node* owner, const DropRunParams& params, std::function<void()> tick) {
-    finishRinse();
+void ProgressCells::endRinse(Node* owner, const DropRunParams& params, std::function<void()> tick,
+                             bool stopPulses) {
+    finishRinse(stopPulses);
     scheduleDropRun(owner, params, std::move(tick));
     setFoamPresent(false);
 }

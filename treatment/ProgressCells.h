@@ -63,8 +63,9 @@ class ProgressCells {
     // End states forced by step ends (cells 1..N).
     // Soap: every foam cell 255 with the done tag.
     void finishFoam();
-    // Rinse: foam cells opacity 0, tag 0, actions stopped; drops 255, done.
-    void finishRinse();
+    // Rinse: foam cells opacity 0, tag 0, their actions (the pulses) stopped
+    // unless `stopPulses` is false; drops 255, done.
+    void finishRinse(bool stopPulses = true);
     // Dry: every drop opacity 0, tag 0.
     void finishDry();
     // Every drop's tag 0 (the markers of a paint step are free again).
@@ -76,7 +77,8 @@ class ProgressCells {
     void endLather(const std::function<void()>& pulse);
     // Shower: finishRinse, the drop run scheduled on `owner` with `tick`,
     // then the foam gone.
-    void endRinse(eng::Node* owner, const DropRunParams& params, std::function<void()> tick);
+    void endRinse(eng::Node* owner, const DropRunParams& params, std::function<void()> tick,
+                  bool stopPulses = true);
     // Towel: finishDry, then the drop run unscheduled from `owner`.
     void endDry(eng::Node* owner);
 

@@ -67,6 +67,10 @@ struct BubblePulseParams {
     float restScale = 1.0f;
     double swellTime = 0.5;
     double restTime = 0.5;
+    // Whether a rinse's end stops the pulses that are running. When it does
+    // not, each pulse runs out back to its rest scale and the next pass finds
+    // the foam gone and starts no other.
+    bool stoppedByRinse = true;
 };
 
 // A random wet drop slides down, hides, jumps back and shows again.

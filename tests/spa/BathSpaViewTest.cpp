@@ -513,8 +513,28 @@ TEST(BathShower, TheFirstFinishedCellClearsTheSoapDirtAndTheEndParksTheWallShowe
     // The whole soap dirt layer went with the first finished cell.
     EXPECT_EQ(view->soapDirt()->getOpacity(), 0);
     EXPECT_EQ(view->soapDirt()->getTag(), kDoneTag);
+    // Nearly done, the last cells are finished at the top of a bubble
+    // round, so the step ends with every pulse halfway.
+    ASSERT_TRUE(player.bot.sweep(
+        player.cellPoints(), offset, [&] { return view->currentDoneCount() >= 63; }, 200));
+    ASSERT_EQ(view->heldTool(), BathSpaView::kShower);
+    auto largestFoam = [&] {
+        float largest = 0;
+        for (int k = 1; k <= 80; ++k)
+            largest = std::max(largest, cells.foam(k)->getScaleX());
+        return largest;
+    };
+    ASSERT_TRUE(h.waitUntil([&] { return largestFoam() >= 1.09f; }, 1.1));
     ASSERT_TRUE(player.bot.sweep(
         player.cellPoints(), offset, [&] { return view->heldTool() == 0; }, 200));
+    const double ended = h.now();
+    // The bubbles that were swelling are not frozen by the step's end: they
+    // finish their round (the foam flag is gone, so no other starts).
+    int swelling = 0;
+    for (int k = 1; k <= 80; ++k)
+        if (cells.foam(k)->getNumberOfRunningActions() > 0) ++swelling;
+    EXPECT_EQ(swelling, 16);
+    EXPECT_GT(largestFoam(), 1.02f);
     player.bot.lift();
     EXPECT_FALSE(cells.foamPresent());
     for (int k = 1; k <= 80; ++k) {
@@ -529,6 +549,14 @@ TEST(BathShower, TheFirstFinishedCellClearsTheSoapDirtAndTheEndParksTheWallShowe
     EXPECT_EQ(view->showerZone()->getOpacity(), 150);
     ASSERT_TRUE(player.waitForStepAfter(4, 1));
     EXPECT_EQ(view->towel()->getOpacity(), 255);
+    // Within a second the last round has run out: every foam cell is back
+    // at its rest scale and none pulses any more.
+    rig.runTo(ended + 1.1);
+    for (int k = 1; k <= 80; ++k) {
+        EXPECT_FLOAT_EQ(cells.foam(k)->getScaleX(), 1) << k;
+        EXPECT_FLOAT_EQ(cells.foam(k)->getScaleY(), 1) << k;
+        EXPECT_EQ(cells.foam(k)->getNumberOfRunningActions(), 0u) << k;
+    }
     // The drop run: done drops slide down and come back.
     ASSERT_TRUE(h.waitUntil(
         [&] {

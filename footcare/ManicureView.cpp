@@ -223,6 +223,9 @@ bool ManicureView::init() {
         greenDirtLayers[i] = addSprite(numbered("ManicureNailGreenDurt_%d.png", int(i)), kGreenDirtPoints[i]);
         polishLayers[i] = addSprite(numbered("ManicureNailPloish_%d.png", int(i)), kPolishPoints[i]);
         nailTipLayers[i] = addSprite(numbered("ManicureNailCut_%d.png", int(i)), kNailTipPoints[i]);
+        // An untouched nail layer carries tag 0; a finished one the done tag.
+        for (Sprite* layer : {polishDirtLayers[i], greenDirtLayers[i], polishLayers[i], nailTipLayers[i]})
+            layer->setTag(0);
     }
 
     frame.buildCells(cellPoints());

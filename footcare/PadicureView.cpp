@@ -235,6 +235,9 @@ bool PadicureView::init() {
         greenDirtLayers[i] = addSprite(numbered("PadicureNailGreenDurt_%d.png", int(i)), kGreenDirtPoints[i]);
         polishLayers[i] = addSprite(numbered("PadicureNailPloish_%d.png", int(i)), kPolishPoints[i]);
         nailTipLayers[i] = addSprite(numbered("PadicureNailCut_%d.png", int(i)), kNailTipPoints[i]);
+        // An untouched toe layer carries tag 0; a finished one the done tag.
+        for (Sprite* layer : {greenDirtLayers[i], polishLayers[i], nailTipLayers[i]})
+            layer->setTag(0);
     }
 
     // The cells lie 20 below their table points; cell 0 stays at the origin.

@@ -221,6 +221,9 @@ bool PadicureView1::init() {
         polishLayers[i] = addSprite(numbered("PadicureNailPloish_%d.png", i), kPolishPoints[i]);
         nailTipLayers[i] = addSprite(numbered("PadicureNailCut_%d.png", i), kNailTipPoints[i]);
         polishDirtLayers[i] = addSprite(numbered("PadicureNailPolishDurt_%d.png", i), kPolishDirtPoints[i]);
+        // An untouched nail layer carries tag 0; a finished one the done tag.
+        for (Sprite* layer : {greenDirtLayers[i], polishLayers[i], nailTipLayers[i], polishDirtLayers[i]})
+            layer->setTag(0);
     }
 
     for (int i = 1; i <= kInjuryCount; ++i) {

@@ -43,6 +43,11 @@ TEST(ManicureView, SetUpLocksInputAndArmsTheSprayWhenTheFirstPageIsIn) {
     EXPECT_EQ(frame.cells.foam(225)->getPosition(), Vec2(443, 648));
     EXPECT_EQ(rig.view->cleanHand()->getPosition(), rig.view->hand()->getPosition());
     EXPECT_EQ(rig.view->cleanHand()->getOpacity(), 0);
+    footcaretest::checkUntouchedNails(rig.view, ManicureView::kNailCount,
+                                      {{"polish dirt", ManicureView::kPolishDirtTool},
+                                       {"green dirt", ManicureView::kGreenDirtTool},
+                                       {"nail tip", ManicureView::kClipper},
+                                       {"polish", ManicureView::kPolishRemover}});
     // Out-of-range nails answer nothing.
     EXPECT_EQ(rig.view->nailLayer(6, 0), nullptr);
     EXPECT_EQ(rig.view->nailLayer(6, 6), nullptr);

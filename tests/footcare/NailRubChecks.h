@@ -1,8 +1,10 @@
-// Checks the hand and foot scenes share: the glows showing over the nails,
-// and a nail tool's rub of nail 1 with its praise and its glows on a release.
+// Checks the hand and foot scenes share: the nail layers as the set-up
+// leaves them, the glows showing over the nails, and a nail tool's rub of
+// nail 1 with its praise and its glows on a release.
 #pragma once
 
 #include <initializer_list>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,29 @@ template <class View> int glowing(const View* view, int count) {
     for (int i = 1; i <= count; ++i)
         if (view->glows().hint(i)->isVisible()) ++n;
     return n;
+}
+
+// One family of nail layers, named by the tool that works it.
+struct NailFamily {
+    const char* name;
+    int tool;
+};
+
+// Every layer of every family, nails 1..nails, starts untouched: opacity 255
+// and tag 0 (the done tag comes only from the work); each row and nail is a
+// layer of its own.
+template <class View>
+void checkUntouchedNails(const View* view, int nails, std::initializer_list<NailFamily> families) {
+    std::set<const eng::Sprite*> layers;
+    for (const NailFamily& family : families)
+        for (int nail = 1; nail <= nails; ++nail) {
+            SCOPED_TRACE(testing::Message() << family.name << " layer of nail " << nail);
+            const eng::Sprite* layer = view->nailLayer(family.tool, nail);
+            ASSERT_NE(layer, nullptr);
+            EXPECT_TRUE(layers.insert(layer).second);
+            EXPECT_EQ(layer->getTag(), 0);
+            EXPECT_EQ(layer->getOpacity(), 255);
+        }
 }
 
 struct NailRubRow {

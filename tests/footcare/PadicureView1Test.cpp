@@ -9,6 +9,7 @@
 #include "footcare/PadicureView1.h"
 #include "navigation/SettingPanel.h"
 #include "tests/footcare/FootcareRig.h"
+#include "tests/footcare/NailRubChecks.h"
 #include "tests/footcare/PadicurePlayer.h"
 #include "tests/navigation/PanelTestKit.h"
 #include "treatment/TreatmentParams.h"
@@ -44,6 +45,10 @@ TEST(PadicureView1, SetUpLaysTheCellsBelowTheirPointsAndArmsTheSoapAfterTheLock)
     }
     EXPECT_EQ(frame.cells.foam(0)->getPosition(), Vec2(0, 0));
     EXPECT_EQ(frame.cells.drop(0)->getOpacity(), 0);
+    // Each nail's four layers, by the tool that works them.
+    footcaretest::checkUntouchedNails(
+        rig.view, PadicureView1::kNailCount,
+        {{"green dirt", 7}, {"polish dirt", 8}, {"nail tip", 9}, {"polish", 10}});
     // The rub hand waits idle, off screen; the shower's stream animates hidden.
     EXPECT_EQ(rig.view->rubHandSprite()->getOpacity(), treatment::kIdleOpacity);
     EXPECT_LT(rig.view->rubHandSprite()->getPositionX(), 0);

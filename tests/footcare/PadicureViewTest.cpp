@@ -70,6 +70,10 @@ TEST(PadicureView, SetUpBuildsItsTablesFromOneAndArmsTheSoapWhenTheFirstPageIsIn
     EXPECT_EQ(frame.cells.foam(1)->getPosition(), Vec2(116, 349));
     EXPECT_EQ(frame.cells.foam(320)->getPosition(), Vec2(221, 905));
 
+    footcaretest::checkUntouchedNails(view, PadicureView::kToeCount,
+                                      {{"green dirt", PadicureView::kGreenDirtTool},
+                                       {"nail tip", PadicureView::kClipper},
+                                       {"polish", PadicureView::kPolishRemover}});
     // Toes 1..5 answer; slot 0, toe 6 and a tool without toe layers do not.
     EXPECT_EQ(view->nailLayer(PadicureView::kClipper, 1)->getPosition(), Vec2(503, 528));
     EXPECT_EQ(view->nailLayer(PadicureView::kGreenDirtTool, 5)->getPosition(), Vec2(168, 435));

@@ -97,6 +97,8 @@ TEST(Makeup, ADragReleasedUnderTheQuitPopupDoesNotTakeTheNextTouch) {
 
 TEST(Makeup, TheNinthCategoryEndsTheLevelWithTwoCheers) {
     Makeup m;
+    // The portrait, the done node, starts at tag 0.
+    EXPECT_EQ(m.view->portrait()->getTag(), 0);
     for (int c = 1; c <= 8; ++c) {
         ASSERT_TRUE(m.player.pick(c));
         ASSERT_TRUE(m.player.choose(2));

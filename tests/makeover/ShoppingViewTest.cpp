@@ -83,9 +83,11 @@ TEST(ShoppingList, TenDistinctProductsThatASeededRunRepeats) {
         EXPECT_EQ(*std::min_element(ids.begin(), ids.end()), 1);
         EXPECT_EQ(*std::max_element(ids.begin(), ids.end()), 65);
         first = ids;
-        // The list's thumbs and trolley pictures follow the first ten.
+        // The list's thumbs and trolley pictures follow the first ten, each
+        // tagged with its product's id.
         for (int k = 0; k < 10; ++k) {
             EXPECT_EQ(s.view->listThumb(k)->getTag(), ids[k]) << k;
+            EXPECT_EQ(s.view->trolleyProduct(k)->getTag(), ids[k]) << k;
             EXPECT_EQ(s.view->trolleyProduct(k)->pictureName(),
                       "ShoppingItem_" + std::to_string(ids[k]) + ".png")
                 << k;

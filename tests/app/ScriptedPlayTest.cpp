@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -53,7 +54,12 @@ void replayMatches(const PlayedRun& played, const std::string& name,
                    const std::vector<std::string>& expected) {
     ASSERT_GT(played.script.size(), 100u);
 
-    const fs::path dir = fs::path(testing::TempDir()) / ("scripted-play-" + std::to_string(::getpid()));
+    // VESTRIMO_KEEP_SCRIPTS=DIR keeps every script played here in DIR, to be
+    // replayed by hand (a dump line added, say) or against another build.
+    const char* keep = std::getenv("VESTRIMO_KEEP_SCRIPTS");
+    const fs::path dir = keep && *keep
+                             ? fs::path(keep)
+                             : fs::path(testing::TempDir()) / ("scripted-play-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path script = dir / (name + ".txt");
     {
@@ -66,7 +72,7 @@ void replayMatches(const PlayedRun& played, const std::string& name,
     std::snprintf(seconds, sizeof seconds, "%.17g", played.end);
     programtest::Result r = programtest::runProgram(
         VESTRIMO_PROGRAM, {"--headless", "--trace", "--script", script.string(), "--seconds", seconds});
-    fs::remove_all(dir);
+    if (!keep || !*keep) fs::remove_all(dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
     const std::vector<std::string> traced = traceLinesOf(r);

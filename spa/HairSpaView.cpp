@@ -185,6 +185,8 @@ bool HairSpaView::init() {
         contentLayer = content;
         backWallSprite = addSprite("HairViewBg_Back.png", {320, 568});
         capSprite = addSprite("HairViewBgCap.png", {565, 745});
+        // Not yet armed: a touch on the cap does nothing until its step.
+        capSprite->setTag(0);
     });
     settingPanel = frame.panel();
     touchListener = frame.bindTouches(treatment::AllAtOnceHandlers{
@@ -206,6 +208,7 @@ bool HairSpaView::init() {
     tapHitSprite->setScale(0.6f);
     tapHitSprite->setOpacity(150);
     tapHitSprite->setVisible(false);
+    tapHitSprite->setTag(0);
 
     eyeWhiteSprite = addSprite("SpaHairChacrterEyeWhitePart.png", {304, 983});
     eyeBallSprite = addSprite("SpaHairChacrterEyeBall.png", {314, 880});
@@ -216,7 +219,9 @@ bool HairSpaView::init() {
     hairSprite->setOpacity(255);
     hairSprite->setTag(0);
     hairOverlaySprite = addSprite("SpaHairChacrterHair_2.png", {313, 615});
+    // The first styling look, still to be brushed in.
     hairOverlaySprite->setOpacity(0);
+    hairOverlaySprite->setTag(0);
     soapDirtSprite = addSprite("HairSpaShopDurt.png", {313, 615});
     soapDirtSprite->setVisible(false);
     shampooDirtSprite = addSprite("HairSpaSampooDurt.png", {313, 615});

@@ -109,8 +109,9 @@ TEST(HairSpaSetUp, BuildsTheSceneInItsStartState) {
     EXPECT_FLOAT_EQ(view->basinWater()->getScale(), 0);
     EXPECT_FLOAT_EQ(view->arrow()->getScale(), 0.5f);
     EXPECT_EQ(view->hand()->getLocalZOrder(), 100);
-    EXPECT_EQ(view->hair()->getTag(), 0);
-    EXPECT_EQ(view->hairFoam()->getTag(), 0);
+    // Everything a step arms later starts unarmed, at tag 0.
+    for (Sprite* unarmed : {view->hair(), view->hairFoam(), view->tapHit(), view->cap(), view->hairOverlay()})
+        EXPECT_EQ(unarmed->getTag(), 0) << unarmed->pictureName();
     Node* tap = rig.harness().findByPicture("HairSpaNullTap.png");
     ASSERT_NE(tap, nullptr);
     EXPECT_EQ(view->tapKnob()->getParent(), tap);

@@ -192,6 +192,16 @@ void PadicureFrentView::setUpTools() {
     rules.moved = [this](int tool) { moveTool(tool); };
     rules.snapshot = [this] { VisitMask(); };
     frame.session.setUp(std::move(tools), std::move(rules));
+
+    treatment::WashSteps::Values washing;
+    washing.soapThreshold = washing.rinseThreshold = washing.dryThreshold = kWashThreshold;
+    washing.towelStep = 5;
+    treatment::WashSteps::Hooks hooks;
+    hooks.bubblePulse = [this] { ShopBubbleAnimation(); };
+    hooks.dropTick = [this] { ShowerDropAnimation(); };
+    hooks.setStep = [this](int step) { stepIndex = step; };
+    hooks.trayPage = [this] { ToolMoveEffect(); };
+    wash.setUp(washing, soapDirtLayer, std::move(hooks));
 }
 
 // --- tray pages and timed effects ---
@@ -271,16 +281,8 @@ void PadicureFrentView::onTouchesEnded(const std::vector<Touch*>& touches, Event
 }
 
 void PadicureFrentView::moveTool(int tool) {
+    if (wash.moved(tool)) return;
     switch (tool) {
-    case 1:
-        soapMove();
-        break;
-    case 2:
-        rinseMove();
-        break;
-    case 3:
-        towelMove();
-        break;
     case 4:
     case 5:
         eraseMove(tool);
@@ -299,67 +301,6 @@ std::string PadicureFrentView::idlePicture(int tool) {
 }
 
 // --- steps ---
-
-void PadicureFrentView::soapMove() {
-    treatment::soapRule(
-        frame.cells.foamCells(), frame.colliderBox(), 15, 200,
-        [this](int) {
-            if (frame.session.countDone() == kWashThreshold) soapEnd();
-        },
-        [this](int) { treatment::kSoapRubSound.tryPlay(colliderSprite); });
-}
-
-void PadicureFrentView::soapEnd() {
-    treatment::StepEnd end;
-    end.endState = [this] { frame.cells.endLather([this] { ShopBubbleAnimation(); }); };
-    end.motion = ReturnMotion::PanelExit;
-    end.advance = [this] {
-        stepIndex = 1;
-        frame.tray.arm(2);
-    };
-    frame.session.endStep(end);
-}
-
-void PadicureFrentView::rinseMove() {
-    treatment::showerWash(soapDirtLayer, frame.cells.foamCells(), frame.cells.dropCells(),
-                          frame.colliderBox(), [this](int) {
-                              if (frame.session.countDone() == kWashThreshold) rinseEnd();
-                          });
-}
-
-void PadicureFrentView::rinseEnd() {
-    treatment::StepEnd end;
-    end.endState = [this] {
-        frame.cells.endRinse(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
-        frame.tray.tool(2)->stopAllActions();
-    };
-    end.anchor = treatment::AnchorReset::InReset;
-    end.advance = [this] {
-        stepIndex = 2;
-        frame.tray.arm(3);
-    };
-    frame.session.endStep(end);
-}
-
-void PadicureFrentView::towelMove() {
-    const Rect collider = frame.colliderBox();
-    // The dirt is gone by now; its box still marks where the towel rubs.
-    if (treatment::boxesMeet(collider, treatment::boxOf(soapDirtLayer)))
-        treatment::kTowelRubSound.tryPlay(colliderSprite);
-    treatment::towelRule(frame.cells.dropCells(), collider, 5, [this](int) {
-        if (frame.session.countDone() == kWashThreshold) towelEnd();
-    });
-}
-
-void PadicureFrentView::towelEnd() {
-    treatment::StepEnd end;
-    end.endState = [this] { frame.cells.endDry(this); };
-    end.advance = [this] {
-        stepIndex = 3;
-        ToolMoveEffect();
-    };
-    frame.session.endStep(end);
-}
 
 void PadicureFrentView::eraseMove(int tool) {
     const Rect collider = frame.colliderBox();

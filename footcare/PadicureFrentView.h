@@ -18,6 +18,7 @@
 #include "engine/base/Geometry.h"
 #include "engine/scene/Layer.h"
 #include "treatment/TreatmentFrame.h"
+#include "treatment/WashSteps.h"
 
 class SettingPanel;
 
@@ -80,15 +81,9 @@ class PadicureFrentView : public eng::Layer {
     // The held tool's work on each move.
     void moveTool(int tool);
 
-    void soapMove();
-    void rinseMove();
-    void towelMove();
     void eraseMove(int tool);
     void lotionMove();
 
-    void soapEnd();
-    void rinseEnd();
-    void towelEnd();
     void eraseEnd(int tool);
     void lotionEnd();
 
@@ -97,6 +92,7 @@ class PadicureFrentView : public eng::Layer {
     void handOver();
 
     treatment::TreatmentFrame frame{frameParams()};
+    treatment::WashSteps wash{frame};
 
     SettingPanel* settingPanel = nullptr;
     eng::Layer* contentLayer = nullptr;

@@ -439,6 +439,21 @@ void PadicureView1::setUpTools() {
     };
     rules.snapshot = [this] { VisitMask(); };
     frame.session.setUp(std::move(tools), std::move(rules));
+
+    treatment::WashSteps::Values washing;
+    washing.soapThreshold = kSoapThreshold;
+    washing.rinseThreshold = kRinseThreshold;
+    washing.dryThreshold = kDryThreshold;
+    // The towel dries with its own box.
+    washing.towelOwnBox = true;
+    washing.towelStep = 5;
+    treatment::WashSteps::Hooks hooks;
+    hooks.bubblePulse = [this] { ShopBubbleAnimation(); };
+    hooks.dropTick = [this] { ShowerDropAnimation(); };
+    hooks.rinsed = [this] { showerStream->setVisible(false); };
+    hooks.setStep = [this](int step) { stepIndex = step; };
+    hooks.trayPage = [this] { ToolMoveEffect(); };
+    wash.setUp(washing, dirtLayer, std::move(hooks));
 }
 
 void PadicureView1::onTouchesBegan(const std::vector<Touch*>& touches, Event*) {
@@ -484,16 +499,8 @@ void PadicureView1::pickEffects(int tool) {
 }
 
 void PadicureView1::moveTool(int tool) {
+    if (wash.moved(tool)) return;
     switch (tool) {
-    case 1:
-        soapMove();
-        break;
-    case 2:
-        rinseMove();
-        break;
-    case 3:
-        towelMove();
-        break;
     case 4:
         bandageMove();
         break;
@@ -522,69 +529,6 @@ void PadicureView1::moveTool(int tool) {
 void PadicureView1::stepDone() {
     showSettingPanel(settingPanel);
     praiseStep(settingPanel);
-}
-
-// --- cleansing ---
-
-void PadicureView1::soapMove() {
-    treatment::soapRule(
-        frame.cells.foamCells(), frame.colliderBox(), 15, 200,
-        [this](int) {
-            if (frame.session.countDone() == kSoapThreshold) soapEnd();
-        },
-        [this](int) { treatment::kSoapRubSound.tryPlay(colliderSprite); });
-}
-
-void PadicureView1::soapEnd() {
-    treatment::StepEnd end;
-    end.endState = [this] { frame.cells.endLather([this] { ShopBubbleAnimation(); }); };
-    end.motion = ReturnMotion::PanelExit;
-    end.advance = [this] {
-        stepIndex = 1;
-        frame.tray.arm(2);
-    };
-    frame.session.endStep(end);
-}
-
-void PadicureView1::rinseMove() {
-    treatment::showerWash(dirtLayer, frame.cells.foamCells(), frame.cells.dropCells(), frame.colliderBox(),
-                          [this](int) {
-                              if (frame.session.countDone() == kRinseThreshold) rinseEnd();
-                          });
-}
-
-void PadicureView1::rinseEnd() {
-    treatment::StepEnd end;
-    end.endState = [this] {
-        showerStream->setVisible(false);
-        frame.cells.endRinse(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
-        frame.tray.tool(2)->stopAllActions();
-    };
-    end.anchor = treatment::AnchorReset::InReset;
-    end.advance = [this] {
-        stepIndex = 2;
-        frame.tray.arm(3);
-    };
-    frame.session.endStep(end);
-}
-
-void PadicureView1::towelMove() {
-    if (treatment::boxesMeet(frame.colliderBox(), treatment::boxOf(dirtLayer)))
-        treatment::kTowelRubSound.tryPlay(colliderSprite);
-    // The towel dries with its own box.
-    treatment::towelRule(frame.cells.dropCells(), treatment::boxOf(frame.tray.tool(3)), 5, [this](int) {
-        if (frame.session.countDone() == kDryThreshold) towelEnd();
-    });
-}
-
-void PadicureView1::towelEnd() {
-    treatment::StepEnd end;
-    end.endState = [this] { frame.cells.endDry(this); };
-    end.advance = [this] {
-        stepIndex = 3;
-        ToolMoveEffect();
-    };
-    frame.session.endStep(end);
 }
 
 // --- bandages and the wait clock ---

@@ -21,6 +21,7 @@
 #include "engine/scene/Layer.h"
 #include "treatment/NailCare.h"
 #include "treatment/TreatmentFrame.h"
+#include "treatment/WashSteps.h"
 
 class SettingPanel;
 
@@ -90,9 +91,6 @@ class PadicureView1 : public eng::Layer {
     void moveTool(int tool);
 
     bool tapOffBandage(int i);
-    void soapMove();
-    void rinseMove();
-    void towelMove();
     void bandageMove();
     void applicatorMove();
     void rubHandMove();
@@ -100,9 +98,6 @@ class PadicureView1 : public eng::Layer {
     void nailRubMove(int tool);
     void cutterMove();
 
-    void soapEnd();
-    void rinseEnd();
-    void towelEnd();
     void placeBandage();
     void clockClosed();
     void showBandageHint(int i);
@@ -119,6 +114,7 @@ class PadicureView1 : public eng::Layer {
     std::vector<eng::Sprite*> nailLayers(int step) const;
 
     treatment::TreatmentFrame frame{frameParams()};
+    treatment::WashSteps wash{frame};
     treatment::GlowHints glowHints;
 
     SettingPanel* settingPanel = nullptr;

@@ -54,6 +54,19 @@ void LimbCare::setUp(Values values, Nodes nodes, Hooks hooks) {
     values_ = std::move(values);
     nodes_ = nodes;
     hooks_ = std::move(hooks);
+    WashSteps::Values wash;
+    wash.soapThreshold = values_.soapThreshold;
+    wash.rinseThreshold = values_.rinseThreshold;
+    wash.dryThreshold = values_.dryThreshold;
+    wash.soapStopsAtEnd = true;
+    wash.showerKeepsHeldZ = true;
+    wash.towelOwnBox = values_.towelOwnBox;
+    wash.towelStep = values_.towelStep;
+    WashSteps::Hooks washHooks;
+    washHooks.bubblePulse = hooks_.bubblePulse;
+    washHooks.dropTick = hooks_.dropTick;
+    washHooks.advance = [this](int tool) { advance(tool); };
+    wash_.setUp(wash, nodes_.dirt, std::move(washHooks));
 }
 
 void LimbCare::startSession(ToolTable tools) {
@@ -112,16 +125,8 @@ void LimbCare::picked(int tool) {
 }
 
 void LimbCare::moved(int tool) {
+    if (wash_.moved(tool)) return;
     switch (tool) {
-    case kSoap:
-        soapMove();
-        break;
-    case kShower:
-        showerMove();
-        break;
-    case kTowel:
-        towelMove();
-        break;
     case kWaxCream:
         waxCreamMove();
         break;
@@ -147,67 +152,6 @@ void LimbCare::moved(int tool) {
 void LimbCare::releasing(int tool) {
     if (tool == kPolishDirtTool || tool == kGreenDirtTool) glows_.hideAll();
     if (tool == kWaxStrip) props_.arrow->setVisible(false);
-}
-
-// --- soap, shower, towel ---
-
-void LimbCare::soapMove() {
-    soapRule(
-        frame_.cells.foamCells(), frame_.colliderBox(), 15, 200,
-        [this](int) {
-            if (frame_.session.countDone() == values_.soapThreshold) soapEnd();
-        },
-        [this](int) { kSoapRubSound.tryPlay(frame_.collider()); });
-}
-
-void LimbCare::soapEnd() {
-    StepEnd end;
-    end.endState = [this] {
-        frame_.cells.endLather(hooks_.bubblePulse);
-        // Ends a spray's frames.
-        frame_.tray.tool(kSoap)->stopAllActions();
-    };
-    end.motion = ReturnMotion::PanelExit;
-    end.advance = [this] { advance(kSoap); };
-    frame_.session.endStep(end);
-}
-
-void LimbCare::showerMove() {
-    // The first rinsed cell takes the rest of the dirt with it.
-    showerWash(nodes_.dirt, frame_.cells.foamCells(), frame_.cells.dropCells(), frame_.colliderBox(),
-               [this](int) {
-                   if (frame_.session.countDone() == values_.rinseThreshold) showerEnd();
-               });
-}
-
-void LimbCare::showerEnd() {
-    StepEnd end;
-    end.endState = [this] {
-        frame_.cells.endRinse(frame_.sceneLayer(), frame_.params().dropRun, hooks_.dropTick);
-        frame_.tray.tool(kShower)->stopAllActions();
-    };
-    end.anchor = AnchorReset::InReset;
-    // The shower stays drawn at the held global z after its step.
-    end.keepHeldZ = true;
-    end.advance = [this] { advance(kShower); };
-    frame_.session.endStep(end);
-}
-
-void LimbCare::towelMove() {
-    const Rect collider = frame_.colliderBox();
-    // The rub sound goes with the dirt layer's box, rinsed or not.
-    if (boxesMeet(collider, boxOf(nodes_.dirt))) kTowelRubSound.tryPlay(frame_.collider());
-    const Rect dries = values_.towelOwnBox ? boxOf(frame_.tray.tool(kTowel)) : collider;
-    towelRule(frame_.cells.dropCells(), dries, values_.towelStep, [this](int) {
-        if (frame_.session.countDone() == values_.dryThreshold) towelEnd();
-    });
-}
-
-void LimbCare::towelEnd() {
-    StepEnd end;
-    end.endState = [this] { frame_.cells.endDry(frame_.sceneLayer()); };
-    end.advance = [this] { advance(kTowel); };
-    frame_.session.endStep(end);
 }
 
 // --- wax cream, strip, clock and peel ---

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "engine/base/Geometry.h"
+#include "treatment/WashSteps.h"
 
 namespace eng {
 class ParticleSystem;
@@ -121,7 +122,7 @@ class LimbCare {
         std::function<void(int step)> setStep;
     };
 
-    LimbCare(TreatmentFrame& frame, GlowHints& glows) : frame_(frame), glows_(glows) {}
+    LimbCare(TreatmentFrame& frame, GlowHints& glows) : frame_(frame), glows_(glows), wash_(frame) {}
 
     // The props both scenes build after their tray, in this order: the
     // collider, the strip (parked off screen, anchored near its corner), the
@@ -148,18 +149,12 @@ class LimbCare {
     void stripClockEnded();
 
   private:
-    void soapMove();
-    void showerMove();
-    void towelMove();
     void waxCreamMove();
     void stripMove();
     void nailRubMove(int tool);
     void clipperMove();
     void finalRubMove();
 
-    void soapEnd();
-    void showerEnd();
-    void towelEnd();
     void waxCreamEnd();
     void layStrip();
     void peel();
@@ -177,6 +172,7 @@ class LimbCare {
     Nodes nodes_;
     Props props_;
     Hooks hooks_;
+    WashSteps wash_;
 };
 
 } // namespace treatment

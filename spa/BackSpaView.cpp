@@ -9,6 +9,7 @@
 #include "engine/scene/Sprite.h"
 #include "navigation/ActivityScene.h"
 #include "shell/Globals.h"
+#include "treatment/BottlePour.h"
 #include "treatment/HeldTool.h"
 #include "treatment/Names.h"
 #include "treatment/OpacityRules.h"
@@ -780,42 +781,27 @@ void BackSpaView::moveBottle() {
 }
 
 void BackSpaView::placeBottle() {
-    Sprite* bottle = frame.tray.tool(20);
     frame.lockInput(kBottleLock);
     arrowSprite->setVisible(false);
-    bottle->runAction(Sequence::create(MoveTo::create(0.3, kBottleSqueeze), DelayTime::create(1.8),
-                                       MoveTo::create(0.3, session.heldHome()),
-                                       CallFunc::create([this] { bottleHome(); })));
-    const Vec2 drop = lotionDropSprite->getPosition();
-    lotionDropSprite->runAction(Sequence::create(
-        DelayTime::create(0.3), CallFunc::create([bottle] {
-            bottle->setTexture("BackSpaToolMove_20_1.png");
-            bottle->runAction(Sequence::create(
-                DelayTime::create(0.3), CallFunc::create([bottle] { bottle->setTexture(movePicture(20)); })));
-            playSound("drop1.mp3");
-        }),
-        Repeat::create(
-            Sequence::create(FadeTo::create(0.3, 255),
-                             Spawn::create(MoveTo::create(0.3, drop - Vec2{0, 175}), FadeTo::create(0.3, 0)),
-                             Place::create(drop)),
-            3),
-        CallFunc::create([this] {
-            treatment::sparkleAt(spotSparkleParticle, lotionWhiteSprite->getPosition());
-            frame.level().showPanel();
-            frame.level().praiseStep();
-        })));
-    lotionWhiteSprite->runAction(Sequence::create(DelayTime::create(0.3), FadeIn::create(1.6)));
-}
-
-void BackSpaView::bottleHome() {
-    Sprite* bottle = frame.tray.tool(20);
-    bottle->setTexture(trayPicture(20));
-    bottle->setGlobalZOrder(0);
-    bottle->setOpacity(kIdleOpacity);
-    session.letGo();
-    lotionHandSprite->setOpacity(kActiveOpacity);
-    lotionHandSprite->runAction(Spawn::create(MoveTo::create(0.5, kHandHome),
-                                              CallFunc::create([] { playSound("Panel Entry.mp3"); })));
+    treatment::BottlePour lotion;
+    lotion.bottle = frame.tray.tool(20);
+    lotion.squeezeAt = kBottleSqueeze;
+    lotion.squeezedPicture = "BackSpaToolMove_20_1.png";
+    lotion.heldPicture = movePicture(20);
+    // One squeeze lets all three drops go.
+    lotion.squeezeEveryDrop = false;
+    lotion.idlePicture = trayPicture(20);
+    lotion.drop = lotionDropSprite;
+    lotion.fall = 175;
+    lotion.poured = lotionWhiteSprite;
+    lotion.hand = lotionHandSprite;
+    lotion.handRest = kHandHome;
+    lotion.landed = [this] {
+        treatment::sparkleAt(spotSparkleParticle, lotionWhiteSprite->getPosition());
+        frame.level().showPanel();
+        frame.level().praiseStep();
+    };
+    treatment::pourBottle(session, lotion);
 }
 
 void BackSpaView::moveHand() {

@@ -109,7 +109,6 @@ class BackSpaView : public eng::Layer {
     void placeMassager();
     void moveBottle();
     void placeBottle();
-    void bottleHome();
     void moveHand();
     void clockClosed();
     void armTool(int tool);

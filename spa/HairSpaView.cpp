@@ -11,6 +11,7 @@
 #include "navigation/ActivityScene.h"
 #include "navigation/SettingPanel.h"
 #include "shell/Globals.h"
+#include "treatment/BottlePour.h"
 #include "treatment/Names.h"
 #include "treatment/OpacityRules.h"
 #include "treatment/Props.h"
@@ -696,36 +697,21 @@ void HairSpaView::moveBottle() {
 void HairSpaView::pour() {
     frame.lockInput(kPourLock);
     hideArrow();
-    Sprite* bottle = frame.tray.tool(2);
-    bottle->runAction(Sequence::create(
-        MoveTo::create(0.3, kPourPoint), DelayTime::create(1.8),
-        MoveTo::create(0.3, frame.session.heldHome()), CallFunc::create([this, bottle] {
-            bottle->setTexture(idlePicture(2));
-            bottle->setGlobalZOrder(0);
-            bottle->setOpacity(kIdleOpacity);
-            frame.session.letGo();
-            handSprite->setOpacity(kActiveOpacity);
-            handSprite->runAction(Spawn::create(MoveTo::create(0.5, kHandRest),
-                                                CallFunc::create([] { playSound("Panel Entry.mp3"); })));
-        })));
-    const Vec2 rest = bottleDropSprite->getPosition();
-    auto* drip = Sequence::create(
-        CallFunc::create([bottle] {
-            bottle->runAction(Sequence::create(
-                CallFunc::create([bottle] { bottle->setTexture("HairSpaMoveTool_2_1.png"); }),
-                DelayTime::create(0.3),
-                CallFunc::create([bottle] { bottle->setTexture("HairSpaMoveTool_2.png"); })));
-            playSound("drop1.mp3");
-        }),
-        FadeTo::create(0.3, 255),
-        Spawn::create(MoveTo::create(0.3, {rest.x, rest.y - 60}), FadeTo::create(0.3, 0)),
-        MoveTo::create(0, rest));
-    bottleDropSprite->runAction(
-        Sequence::create(DelayTime::create(0.3), Repeat::create(drip, 3), CallFunc::create([this] {
-                             treatment::sparkleAt(toolCompleteParticle, shampooDropsSprite->getPosition());
-                             praise();
-                         })));
-    shampooDropsSprite->runAction(Sequence::create(DelayTime::create(0.3), FadeTo::create(1.6, 255)));
+    treatment::BottlePour shampoo;
+    shampoo.bottle = frame.tray.tool(2);
+    shampoo.squeezeAt = kPourPoint;
+    shampoo.squeezedPicture = "HairSpaMoveTool_2_1.png";
+    shampoo.heldPicture = "HairSpaMoveTool_2.png";
+    shampoo.idlePicture = idlePicture(2);
+    shampoo.drop = bottleDropSprite;
+    shampoo.poured = shampooDropsSprite;
+    shampoo.hand = handSprite;
+    shampoo.handRest = kHandRest;
+    shampoo.landed = [this] {
+        treatment::sparkleAt(toolCompleteParticle, shampooDropsSprite->getPosition());
+        praise();
+    };
+    treatment::pourBottle(frame.session, shampoo);
 }
 
 void HairSpaView::moveHand() {

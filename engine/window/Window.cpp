@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/director/Director.h"
+#include "engine/platform/desktop/SystemCalendarClock.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/runner/Dump.h"
 #include "engine/store/SettingsStore.h"
@@ -359,6 +360,12 @@ int windowProgramMain(const ProgramOptions& options, const std::string& gameAsse
     RunnerOptions runner;
     runner.frame = options.frame;
     if (options.seed) runner.seed = *options.seed;
+    // The real calendar, unless a launch time was given: then the window
+    // reads the calendar as a headless run of the same arguments does.
+    if (options.launchTime)
+        runner.launchTime = *options.launchTime;
+    else
+        runner.calendar = [] { return std::make_unique<SystemCalendarClock>(); };
     runner.storePath = options.store.empty() ? userStorePath(std::cerr) : options.store;
     runner.assetRoots.push_back(gameAssets);
     for (const std::string& root : options.assets)

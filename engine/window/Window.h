@@ -62,7 +62,9 @@ int runWindowed(const RunnerOptions& options, const ApplicationFactory& factory,
 std::optional<std::string> noDisplay();
 
 // The program's window build (see Headless.h): the settings live in the
-// user's data folder unless --store says otherwise. Without a display it
+// user's data folder unless --store says otherwise, and the game reads the
+// system's calendar clock unless --launch-time gives it a launch time (then it
+// reads the calendar as a headless run does). Without a display it
 // says so (noDisplay) and exits with 1 before anything runs.
 int windowProgramMain(const ProgramOptions& options, const std::string& gameAssets,
                       const ApplicationFactory& factory);

@@ -14,6 +14,7 @@ GameHarness::GameHarness(const eng::ApplicationFactory& factory, HarnessOptions 
     eng::RunnerOptions ro;
     ro.frame = options.frame;
     ro.seed = options.seed;
+    ro.launchTime = options.launchTime;
     ro.storePath = options.storePath;
     ro.assetRoots.push_back(eng::gameAssetsDir());
     for (const std::string& root : options.extraAssets)

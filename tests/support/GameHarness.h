@@ -32,6 +32,9 @@ namespace testsupport {
 struct HarnessOptions {
     eng::Size frame{640, 1136};
     uint32_t seed = std::mt19937::default_seed;
+    // The calendar time at launch: the game reads it plus the whole seconds
+    // of its time, as the headless program does (RunnerOptions::launchTime).
+    int64_t launchTime = eng::FixedCalendarClock::kDefaultLaunchTime;
     // Settings file; empty: a memory store.
     std::string storePath;
     // Asset roots searched after the game's own folder (eng::gameAssetsDir()).

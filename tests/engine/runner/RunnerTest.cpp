@@ -11,6 +11,7 @@
 #include "engine/base/Random.h"
 #include "engine/director/Director.h"
 #include "engine/picture/Texture.h"
+#include "engine/platform/CalendarClock.h"
 #include "engine/store/SettingsStore.h"
 #include "tests/engine/runner/Probe.h"
 
@@ -246,6 +247,58 @@ TEST(RunnerSetup, InstallsTheServicesAndPutsEverythingBackWhenDestroyed) {
     EXPECT_FALSE(eng::SettingsStore::instance().contains("probeKey"));
     again.advanceFrames(1);
     EXPECT_EQ(rec.times("probe-update"), (Times{0}));
+}
+
+// The game reads the launch time plus the whole seconds of the game's time,
+// in a frame and between frames alike; a clock the options make wins.
+TEST(RunnerSetup, TheCalendarIsTheLaunchTimePlusTheWholeSecondsOfTheGamesTime) {
+    struct Reading {
+        uint64_t frame;
+        int64_t seconds; // after the launch time
+    };
+    const Reading readings[] = {{0, 0}, {59, 0}, {60, 1}, {119, 1}, {120, 2}, {5430, 90}};
+    {
+        eng::RunnerOptions options;
+        options.launchTime = 5000;
+        Runner runner(std::move(options), makeProbe);
+        EXPECT_EQ(eng::calendarSeconds(), 5000); // before the first frame
+        std::vector<int64_t> inFrame;
+        for (const Reading& r : readings)
+            runner.at(Runner::frameTime(r.frame), [&] { inFrame.push_back(eng::calendarSeconds()); });
+        for (const Reading& r : readings) {
+            runner.advanceFrames(r.frame + 1 - runner.framesRun());
+            EXPECT_EQ(eng::calendarSeconds(), 5000 + r.seconds) << "after frame " << r.frame;
+        }
+        ASSERT_EQ(inFrame.size(), std::size(readings));
+        for (size_t i = 0; i < inFrame.size(); ++i)
+            EXPECT_EQ(inFrame[i], 5000 + readings[i].seconds) << "in frame " << readings[i].frame;
+    }
+    EXPECT_EQ(eng::calendarSeconds(), eng::FixedCalendarClock::kDefaultLaunchTime);
+    {
+        // A loop that runs the director itself: the director's time counts.
+        eng::RunnerOptions options;
+        options.directorClock = true;
+        Runner runner(std::move(options), makeProbe);
+        for (int i = 0; i < 200; ++i)
+            eng::Director::getInstance()->mainLoop(1.0 / 60);
+        const double t = eng::Director::getInstance()->totalTime();
+        ASSERT_GT(t, 3);
+        EXPECT_EQ(eng::calendarSeconds(),
+                  eng::FixedCalendarClock::kDefaultLaunchTime + static_cast<int64_t>(std::floor(t)));
+        EXPECT_EQ(runner.framesRun(), 0u);
+    }
+    {
+        eng::RunnerOptions options;
+        options.calendar = [] { return std::make_unique<eng::FixedCalendarClock>(7); };
+        Runner runner(std::move(options), makeProbe);
+        runner.advanceSeconds(3);
+        EXPECT_EQ(eng::calendarSeconds(), 7);
+    }
+    eng::RunnerOptions nothing;
+    nothing.calendar = [] { return std::unique_ptr<eng::CalendarClock>(); };
+    Runner runner(std::move(nothing), makeProbe);
+    runner.advanceSeconds(2);
+    EXPECT_EQ(eng::calendarSeconds(), eng::FixedCalendarClock::kDefaultLaunchTime + 2);
 }
 
 TEST(RunnerSetup, EachRunNumbersItsNodesFromOneSoTheSameRunDumpsTheSame) {

@@ -201,7 +201,7 @@ std::string usageText() {
            "                   in the window)\n"
            "  --store PATH     settings file (default: a fresh temporary one)\n"
            "  --assets DIR     extra asset folder, searched before the game's own (may repeat)\n"
-           "  --script FILE    timed input events, one a line: T tap|down|move|up X Y [FINGER],\n"
+           "  --script FILE    timed input events, one a line: T tap|down|move|up|cancel X Y [FINGER],\n"
            "                   T key back, T background, T foreground, T dump [NAME...]\n"
            "  --trace          print every trace event to standard output\n"
            "  --dump-at T      print the node tree after the frame at T seconds (may repeat)\n"
@@ -335,6 +335,9 @@ void playEvent(Runner& r, const ScriptEvent& e,
         break;
     case ScriptVerb::Up:
         r.queueUp(e.point, e.finger);
+        break;
+    case ScriptVerb::Cancel:
+        r.queueCancel(e.point, e.finger);
         break;
     case ScriptVerb::Key:
         r.key(e.key);

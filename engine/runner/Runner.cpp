@@ -189,6 +189,7 @@ void Runner::key(KeyCode code) {
 }
 
 void Runner::background() {
+    Director::getInstance()->cancelTouches();
     if (app_) app_->applicationDidEnterBackground();
 }
 

@@ -148,7 +148,12 @@ class Runner {
     void queueTap(Vec2 world, int finger = kTouchId);
     // A key press and its release, both delivered with the next frame.
     void key(KeyCode code = KeyCode::Back);
-    // Tell the application at once.
+    // Tell the application at once. Going to the background first cancels
+    // every touch that is down (Director::cancelTouches), as the platform
+    // does when the app loses focus: the window and the headless program
+    // both go to the background through here. The cancels wait in the
+    // director's queue with the rest of the input, so a game that stops its
+    // animation loop in the background sees them with its first frame back.
     void background();
     void foreground();
 

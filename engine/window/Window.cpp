@@ -224,7 +224,14 @@ int runWindowed(const RunnerOptions& baseOptions, const ApplicationFactory& fact
                         quit = true;
                     } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && focused) {
                         focused = false;
+                        // The mapper forgets the mouse and the fingers it had
+                        // down, and its cancels (after the moves held for the
+                        // frame) go to the director's queue at once. The
+                        // runner's background then cancels what is still down
+                        // there (a script's touches), the same as in a
+                        // headless run, and no touch is cancelled twice.
                         input.cancelAll();
+                        touches.flush();
                         runner->background();
                     } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !focused) {
                         focused = true;

@@ -8,8 +8,9 @@
 // frame scaled. Screenshots, and the frame kept up while the game is in the
 // background, are always drawn offscreen (see GlRenderer::setWindowSize).
 // Its close button ends the program; losing
-// and regaining focus call the application's background and foreground
-// handlers; Escape (and a device's back key) is the back key, pressed and
+// focus cancels every touch that is down and sends the game to the
+// background (Runner::background, as a headless `background` does), and
+// regaining it brings the game back; Escape (and a device's back key) is the back key, pressed and
 // released. The mouse is touch 0, fingers are touches of their own, all in
 // frame pixels; a frame gets one move per touch (the latest point) between
 // begins and ends (see MoveMerger).

@@ -95,6 +95,18 @@ void GameHarness::back() {
     runner_->advanceFrames(1);
 }
 
+void GameHarness::background() {
+    record("background");
+    runner_->at(runner_->nextFrameTime(), [this] { runner_->background(); });
+    runner_->advanceFrames(1);
+}
+
+void GameHarness::foreground() {
+    record("foreground");
+    runner_->at(runner_->nextFrameTime(), [this] { runner_->foreground(); });
+    runner_->advanceFrames(1);
+}
+
 std::vector<eng::TraceEvent> GameHarness::since(size_t index) const {
     if (index >= trace_.size()) return {};
     return {trace_.begin() + static_cast<std::ptrdiff_t>(index), trace_.end()};

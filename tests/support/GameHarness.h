@@ -76,10 +76,16 @@ class GameHarness {
     void drag(eng::Vec2 from, eng::Vec2 to, int moves);
     // The back key (press and release), then one frame.
     void back();
+    // The app goes to the background (every touch still down is cancelled
+    // first: see Runner::background) or comes back, at the start of the next
+    // frame, as a script's line does it; then that frame runs.
+    void background();
+    void foreground();
 
     // Every touch and key given through the helpers above, as lines of a
     // script for the headless program (see engine/runner/Script.h) that
-    // replays them at the same frames: `T tap X Y`, `T down X Y 1`, ...
+    // replays them at the same frames: `T tap X Y`, `T down X Y 1`,
+    // `T cancel X Y`, `T background`, ...
     // Times and points are written so that they read back exactly.
     const std::vector<std::string>& script() const { return script_; }
 

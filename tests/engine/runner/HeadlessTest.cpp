@@ -243,6 +243,24 @@ TEST_F(HeadlessRun, ScriptedFingersAndNamedDumps) {
     EXPECT_EQ(err, "");
 }
 
+TEST_F(HeadlessRun, ScriptedCancelsAndTheBackgroundsCancel) {
+    EXPECT_EQ(run({"--trace", "--seconds", "0.3", "--script",
+                   script("0 down 5 6\n0 down 7 8 4\n0.05 cancel 9 10 4\n0.1 move 11 12\n"
+                          "0.15 background\n0.25 foreground\n0.3 up 11 12\n")}),
+              0);
+    std::string printed;
+    std::istringstream lines(out);
+    for (std::string l; std::getline(lines, l);)
+        if (l.find(" probe-update") == std::string::npos) printed += l + "\n";
+    // Finger 0 is still down when the game goes to the background: it ends cancelled with the first
+    // frame back, and its lift later is no touch of the game's any more.
+    EXPECT_EQ(printed, "0.000 scene ProbeLayer\n0.000 probe-touch began 5 6\n"
+                       "0.000 probe-touch began 7 8 finger=4\n0.050 probe-touch cancelled 9 10 finger=4\n"
+                       "0.100 probe-touch moved 11 12\n0.150 probe-app background\n"
+                       "0.250 probe-app foreground\n0.250 probe-touch cancelled 11 12\n");
+    EXPECT_EQ(err, "");
+}
+
 TEST_F(HeadlessRun, RunsForTheGivenSecondsAndSaysWhatWasNotPlayed) {
     EXPECT_EQ(run({"--seconds", "1", "--script", script("0.5 tap 1 1\n2 tap 1 1\n")}), 0);
     EXPECT_EQ(out, ""); // no --trace

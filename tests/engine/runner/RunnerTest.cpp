@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "engine/base/Random.h"
@@ -188,6 +189,113 @@ TEST(RunnerInput, BackgroundStopsTheGameButNotTheClock) {
     // After the stop the trace still carries the runner's clock, not the director's.
     EXPECT_EQ(rec.times("probe-touch"), (Times{2.5, 151 / k60}));
 }
+
+// What the game sees of its touches once it is back from the background, for
+// what was given before it went there: every touch still down ends cancelled,
+// at its last point, and nothing else.
+struct BackgroundCase {
+    const char* name;
+    std::function<void(Runner&)> before;
+    std::vector<std::string> after; // the probe's touch lines from the background on
+    bool twice = false;             // sent to the background twice over
+};
+
+std::ostream& operator<<(std::ostream& os, const BackgroundCase& c) {
+    return os << c.name;
+}
+
+class BackgroundTouches : public testing::TestWithParam<BackgroundCase> {};
+
+TEST_P(BackgroundTouches, EndCancelledWhenStillDown) {
+    const BackgroundCase& c = GetParam();
+    probe::Record rec;
+    Runner runner(recording(rec), makeProbe);
+    runner.advanceFrames(1);
+    c.before(runner);
+    const size_t mark = rec.events.size();
+    runner.background();
+    if (c.twice) runner.background();
+    runner.advanceFrames(3); // stopped: nothing is delivered
+    runner.foreground();
+    runner.advanceFrames(2);
+    std::vector<std::string> touches;
+    for (size_t i = mark; i < rec.events.size(); ++i)
+        if (rec.events[i].kind == "probe-touch") touches.push_back(rec.events[i].details);
+    EXPECT_EQ(touches, c.after);
+    EXPECT_EQ(rec.times("probe-app", "background").size(), c.twice ? 2u : 1u);
+    // The director holds no touch any more: a later lift is dropped.
+    const size_t seen = rec.of("probe-touch").size();
+    runner.queueUp({1, 1});
+    runner.queueUp({1, 1}, 1);
+    runner.advanceFrames(1);
+    EXPECT_EQ(rec.of("probe-touch").size(), seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BackgroundTouches,
+                         testing::Values(BackgroundCase{"FingerHeld",
+                                                        [](Runner& r) {
+                                                            r.queueDown({10, 20});
+                                                            r.queueMove({30, 40});
+                                                            r.advanceFrames(1);
+                                                        },
+                                                        {"cancelled 30 40"}},
+                                         BackgroundCase{"MoveNotYetDelivered",
+                                                        [](Runner& r) {
+                                                            r.queueDown({10, 20});
+                                                            r.advanceFrames(1);
+                                                            r.queueMove({50, 60});
+                                                        },
+                                                        {"moved 50 60", "cancelled 50 60"}},
+                                         BackgroundCase{"BeginNotYetDelivered",
+                                                        [](Runner& r) {
+                                                            r.queueDown({5, 5});
+                                                        },
+                                                        {"began 5 5", "cancelled 5 5"}},
+                                         BackgroundCase{"FingerLifted",
+                                                        [](Runner& r) {
+                                                            r.queueDown({10, 20});
+                                                            r.advanceFrames(1);
+                                                            r.queueUp({10, 20});
+                                                            r.advanceFrames(1);
+                                                        },
+                                                        {}},
+                                         BackgroundCase{"LiftNotYetDelivered",
+                                                        [](Runner& r) {
+                                                            r.queueDown({10, 20});
+                                                            r.advanceFrames(1);
+                                                            r.queueUp({1, 2});
+                                                        },
+                                                        {"ended 1 2"}},
+                                         BackgroundCase{"TapWhoseUpWaits",
+                                                        [](Runner& r) {
+                                                            r.queueTap({7, 8});
+                                                            r.advanceFrames(1);
+                                                        },
+                                                        {"ended 7 8"}},
+                                         BackgroundCase{"AlreadyCancelled",
+                                                        [](Runner& r) {
+                                                            r.queueDown({10, 20});
+                                                            r.advanceFrames(1);
+                                                            r.queueCancel({3, 4});
+                                                        },
+                                                        {"cancelled 3 4"}},
+                                         BackgroundCase{"TwoFingersByTheirIds",
+                                                        [](Runner& r) {
+                                                            r.queueDown({1, 1}, 3);
+                                                            r.queueDown({2, 2}, 1);
+                                                            r.advanceFrames(1);
+                                                        },
+                                                        {"cancelled 2 2 finger=1", "cancelled 1 1 finger=3"}},
+                                         BackgroundCase{"TwiceOver",
+                                                        [](Runner& r) {
+                                                            r.queueDown({10, 20});
+                                                            r.advanceFrames(1);
+                                                        },
+                                                        {"cancelled 10 20"},
+                                                        true}),
+                         [](const testing::TestParamInfo<BackgroundCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(RunnerInput, KeyIsPressedAndReleasedAndTheGameCanEnd) {
     probe::Record rec;

@@ -18,6 +18,7 @@
 
 #include "engine/runner/Headless.h"
 #include "engine/scene/Sprite.h"
+#include "makeover/ShoppingView.h"
 #include "navigation/SettingPanel.h"
 #include "tests/navigation/PanelTestKit.h"
 #include "tests/shell/GameTestKit.h"
@@ -75,8 +76,11 @@ const RowRecording& rowRecording() {
     return recording;
 }
 
+// Each replay is a launch of the program of its own, as the one the bots'
+// run was recorded in.
 std::unique_ptr<eng::Application> makeGame() {
     resetGameGlobals();
+    ShoppingView::restartListShuffle();
     eng::JavaBridge::install(gametest::makeJavaSide(std::make_shared<gametest::Answers>()));
     return std::make_unique<GameApp>(theGameScenes());
 }

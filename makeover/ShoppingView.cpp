@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <numeric>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -13,6 +15,7 @@
 #include "engine/action/Ease.h"
 #include "engine/base/Random.h"
 #include "engine/particle/ParticleSystem.h"
+#include "engine/platform/CalendarClock.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scrollview/ScrollView.h"
 #include "navigation/ActivityScene.h"
@@ -201,14 +204,32 @@ Scene* ShoppingView::createScene() {
     return createActivityScene<ShoppingView>();
 }
 
+namespace {
+
+// The list's first pass shuffles with a generator of its own, never seeded:
+// it starts from the standard state in every run of the program and goes on
+// from one shopping scene to the next.
+std::mt19937& listShuffle() {
+    static std::mt19937 generator;
+    return generator;
+}
+
+} // namespace
+
+void ShoppingView::restartListShuffle() {
+    listShuffle() = std::mt19937();
+}
+
 void ShoppingView::IconSet() {
-    // Two passes over the ids, both from the shared engine so that a seeded
-    // run draws the same list: a uniform shuffle, then a swap pass.
+    // The second pass comes from the C library's generator seeded with the
+    // calendar second: two scenes made in the same second replay the same
+    // swaps, over different first-pass orders.
+    std::srand(static_cast<unsigned>(eng::calendarSeconds()));
     std::vector<int> ids(kProducts);
     std::iota(ids.begin(), ids.end(), 1);
-    std::shuffle(ids.begin(), ids.end(), Random::engine());
+    std::shuffle(ids.begin(), ids.end(), listShuffle());
     for (int p = 0; p < kProducts - 1; ++p) {
-        const int u = Random::intInRange(0, kProducts - p - 1);
+        const int u = std::rand() % (kProducts - p);
         if (u != 0) std::swap(ids[p], ids[p + u]);
     }
     shuffledIds = ids;

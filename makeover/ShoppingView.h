@@ -42,7 +42,9 @@ class ShoppingView : public eng::Layer {
     void onTouchesMoved(const std::vector<eng::Touch*>& touches, eng::Event* event);
     void onTouchesEnded(const std::vector<eng::Touch*>& touches, eng::Event* event);
 
-    // Draws the shopping list from the shared random engine.
+    // Draws the shopping list: a shuffle from the list's own generator, then
+    // a swap pass from the C library's generator seeded with the calendar
+    // second (see ShoppingView.cpp).
     void IconSet();
     // Builds and opens the bill popup.
     void BillViewOpen();
@@ -58,6 +60,11 @@ class ShoppingView : public eng::Layer {
     static float categoryRotation(int category);
     static eng::Vec2 notePoint(int note);       // 1..10
     static eng::Vec2 drawerSlotPoint(int slot); // 1..5
+
+    // For tests that launch the game many times in one process: the list's
+    // own generator back to the state it has when the program starts, as a
+    // new launch of the program would have it.
+    static void restartListShuffle();
 
     // Read access for tests and tools.
     const LevelFrame& levelFrame() const { return frame; }

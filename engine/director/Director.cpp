@@ -158,6 +158,26 @@ void Director::queueKey(KeyCode key, bool pressed) {
     input_.push_back({true, TouchPhase::Began, 0, {}, key, pressed});
 }
 
+void Director::cancelTouches() {
+    // Each touch's last point, as deliverInput will leave them.
+    std::map<int, Vec2> down;
+    for (const auto& [id, touch] : touches_)
+        down[id] = touch->getLocationInView();
+    for (const InputEvent& ev : input_) {
+        if (ev.isKey) continue;
+        if (ev.phase == TouchPhase::Began) {
+            down[ev.id] = ev.pixel;
+        } else if (auto it = down.find(ev.id); it != down.end()) {
+            if (ev.phase == TouchPhase::Moved)
+                it->second = ev.pixel;
+            else
+                down.erase(it);
+        }
+    }
+    for (const auto& [id, pixel] : down)
+        queueTouch(TouchPhase::Cancelled, id, pixel);
+}
+
 void Director::deliverInput() {
     while (!input_.empty()) {
         InputEvent ev = input_.front();

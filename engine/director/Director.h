@@ -92,6 +92,12 @@ class Director {
     // the start of the next frame.
     void queueTouch(TouchPhase phase, int id, Vec2 framePixel);
     void queueKey(KeyCode key, bool pressed);
+    // Queues a cancel, at its last point, for every touch that is down once
+    // the input queued so far is delivered: one whose begin was delivered or
+    // is queued, with no end or cancel after it. In the order of their ids.
+    // The platform does this when the app loses focus; each cancel reaches
+    // the game with the next frame run, like any queued input.
+    void cancelTouches();
     size_t queuedInput() const { return input_.size(); }
 
     // Runs one frame of `dt` seconds.

@@ -41,7 +41,10 @@ std::string ProgressTimer::dumpPicture() const {
 }
 
 std::string ProgressTimer::dumpExtra() const {
-    return " percent=" + formatNumber(percent_) + " type=" + (type_ == Type::Bar ? "bar" : "radial");
+    return " percent=" + formatNumber(percent_) + " type=" + (type_ == Type::Bar ? "bar" : "radial") +
+           " midpoint=" + formatNumber(midpoint_.x) + "," + formatNumber(midpoint_.y) +
+           " rate=" + formatNumber(changeRate_.x) + "," + formatNumber(changeRate_.y) +
+           " reverse=" + (reverse_ ? "1" : "0");
 }
 
 void ProgressTimer::setSprite(Sprite* sprite) {

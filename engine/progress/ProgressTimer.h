@@ -39,8 +39,10 @@ class ProgressTimer : public Node, public PercentageTarget {
     // The sprite's picture (the game class name for a game class).
     std::string dumpName() const override;
     std::string dumpPicture() const override;
-    // ` percent=P type=bar|radial`.
+    // ` percent=P type=bar|radial midpoint=X,Y rate=X,Y reverse=0|1`.
     std::string dumpExtra() const override;
+    // The colour it draws its picture with (and hands to its sprite).
+    std::optional<Color3B> dumpTint() const override { return getColor(); }
 
     void setSprite(Sprite* sprite);
     Sprite* getSprite() const { return sprite_.get(); }

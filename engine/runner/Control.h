@@ -7,9 +7,11 @@
 //   down X Y [F]  queue a touch event; it is delivered with the next frame
 //   move X Y [F]  advanced
 //   up X Y [F]
+//   cancel X Y [F] the system takes the touch away: it ends cancelled
 //   key NAME      queues a press and a release of back, menu, enter or space;
 //                 delivered with the next frame advanced
-//   background    tells the application at once
+//   background    tells the application at once, after queuing a cancel for
+//                 every touch that is down (Runner::background)
 //   foreground
 //   advance S     runs S simulated seconds (Runner::advanceSeconds); S is a
 //                 finite number from 0 to 86400
@@ -49,7 +51,7 @@ namespace eng {
 struct ControlCommand {
     enum class Kind { None, Event, Advance, Frames, Quit }; // None: a blank or comment line
     Kind kind = Kind::None;
-    ScriptEvent event;             // Event: tap, down, move, up, key, background, foreground, dump
+    ScriptEvent event;             // Event: tap, down, move, up, cancel, key, background, foreground, dump
     double seconds = 0;            // Advance
     unsigned long long frames = 0; // Frames
 };

@@ -5,7 +5,6 @@
 
 #include "engine/base/Trace.h"
 #include "engine/scene/Node.h"
-#include "engine/scene/Sprite.h"
 
 namespace eng {
 
@@ -45,11 +44,11 @@ std::string dumpLine(const Node& node) {
     line += " id=" + std::to_string(node.dumpId());
     line += " anchor=" + pair(anchor.x, anchor.y);
     line += " world=" + pair(world.x, world.y);
-    // A sprite's tint, so that a painted picture can be told from outside.
-    if (dynamic_cast<const Sprite*>(&node)) {
-        const Color3B c = node.getColor();
-        line += " color=" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
-    }
+    // The tint of a picture (a sprite's, a progress timer's), so that a
+    // painted picture can be told from outside.
+    if (const std::optional<Color3B> tint = node.dumpTint())
+        line += " color=" + std::to_string(tint->r) + "," + std::to_string(tint->g) + "," +
+                std::to_string(tint->b);
     return line;
 }
 

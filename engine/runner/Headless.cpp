@@ -12,6 +12,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "engine/platform/null/FixedCalendarClock.h"
 #include "engine/runner/Control.h"
 #include "engine/runner/Script.h"
 
@@ -114,8 +115,9 @@ std::optional<std::string> parseCommandLine(const std::vector<std::string>& args
             *flag = true;
             continue;
         }
-        static const char* const kValued[] = {"--frame",  "--seconds", "--seed",    "--store",
-                                              "--assets", "--script",  "--dump-at", "--screenshot-at"};
+        static const char* const kValued[] = {"--frame",       "--seconds", "--seed",
+                                              "--launch-time", "--store",   "--assets",
+                                              "--script",      "--dump-at", "--screenshot-at"};
         bool valued = false;
         for (const char* name : kValued)
             valued = valued || arg == name;
@@ -155,6 +157,14 @@ std::optional<std::string> parseCommandLine(const std::vector<std::string>& args
             if (value.empty() || ec != std::errc() || ptr != value.data() + value.size())
                 return "--seed wants a whole number from 0 to 4294967295, got " + quoteForMessage(value);
             options.seed = seed;
+        } else if (arg == "--launch-time") {
+            int64_t at = -1;
+            auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), at);
+            if (value.empty() || ec != std::errc() || ptr != value.data() + value.size() || at < 0 ||
+                at > FixedCalendarClock::kMaxLaunchTime)
+                return "--launch-time wants whole seconds since 1970 from 0 to " +
+                       std::to_string(FixedCalendarClock::kMaxLaunchTime) + ", got " + quoteForMessage(value);
+            options.launchTime = at;
         } else {
             if (value.empty()) return "option " + arg + " needs a value";
             if (arg == "--store")
@@ -186,9 +196,12 @@ std::string usageText() {
            "  --seconds S      simulated seconds to run, at most 86400 (default: until the game ends,\n"
            "                   at most 600)\n"
            "  --seed N         seed of the shared random engine\n"
+           "  --launch-time N  calendar time at launch in seconds since 1970 (UTC); the game reads it\n"
+           "                   plus its own time (default: 1700000000 headless, the system's clock\n"
+           "                   in the window)\n"
            "  --store PATH     settings file (default: a fresh temporary one)\n"
            "  --assets DIR     extra asset folder, searched before the game's own (may repeat)\n"
-           "  --script FILE    timed input events, one a line: T tap|down|move|up X Y [FINGER],\n"
+           "  --script FILE    timed input events, one a line: T tap|down|move|up|cancel X Y [FINGER],\n"
            "                   T key back, T background, T foreground, T dump [NAME...]\n"
            "  --trace          print every trace event to standard output\n"
            "  --dump-at T      print the node tree after the frame at T seconds (may repeat)\n"
@@ -219,6 +232,7 @@ int runHeadless(const ProgramOptions& options, const std::string& gameAssets,
     RunnerOptions runnerOptions;
     runnerOptions.frame = options.frame;
     if (options.seed) runnerOptions.seed = *options.seed;
+    if (options.launchTime) runnerOptions.launchTime = *options.launchTime;
     runnerOptions.storePath = options.store;
     if (runnerOptions.storePath.empty()) {
         std::string error;
@@ -321,6 +335,9 @@ void playEvent(Runner& r, const ScriptEvent& e,
         break;
     case ScriptVerb::Up:
         r.queueUp(e.point, e.finger);
+        break;
+    case ScriptVerb::Cancel:
+        r.queueCancel(e.point, e.finger);
         break;
     case ScriptVerb::Key:
         r.key(e.key);

@@ -10,6 +10,11 @@
 //                    ends, at most 600); frames whose time is at most S are
 //                    run
 //   --seed N         seeds eng::Random (default: the engine's fixed seed)
+//   --launch-time N  the calendar time at launch, in whole seconds since
+//                    1970-01-01 00:00 UTC, from 0 to 253402300799: the game
+//                    reads it plus the whole seconds of its time since
+//                    launch (default: 1700000000 with --headless; the
+//                    system's clock in the window)
 //   --store PATH     the settings file (default: a fresh temporary file,
 //                    removed at exit); a folder is refused
 //   --assets DIR     adds an asset root after the game's own assets folder
@@ -63,6 +68,7 @@ struct ProgramOptions {
     Size frame{640, 1136};
     std::optional<double> seconds;
     std::optional<uint32_t> seed;
+    std::optional<int64_t> launchTime;
     std::string store;
     std::vector<std::string> assets; // extra roots from --assets
     std::string script;

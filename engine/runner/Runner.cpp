@@ -11,6 +11,7 @@
 #include "engine/director/Director.h"
 #include "engine/particle/ParticleSystem.h"
 #include "engine/picture/Texture.h"
+#include "engine/platform/CalendarClock.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/platform/null/NullUrlOpener.h"
 #include "engine/runner/Dump.h"
@@ -27,6 +28,7 @@ void resetServices() {
     AudioPlayer::install(nullptr);
     SettingsStore::install(nullptr);
     UrlOpener::install(nullptr);
+    CalendarClock::install(nullptr);
     JavaBridge::install(nullptr);
     TextureCache::instance().removeAllTextures();
     ParticleSystem::forgetMissingFiles();
@@ -64,6 +66,12 @@ Runner::Runner(RunnerOptions options, const ApplicationFactory& factory) : optio
         if (!options_.storePath.empty())
             SettingsStore::install(std::make_unique<FileSettingsStore>(options_.storePath));
         UrlOpener::install(std::make_unique<NullUrlOpener>());
+        std::unique_ptr<CalendarClock> calendar = options_.calendar ? options_.calendar() : nullptr;
+        if (!calendar)
+            calendar = std::make_unique<FixedCalendarClock>(options_.launchTime, [this] {
+                return options_.directorClock ? Director::getInstance()->totalTime() : clock_;
+            });
+        CalendarClock::install(std::move(calendar));
 
         Director::getInstance()->getOpenGLView()->setFrameSize(options_.frame);
         app_ = factory();
@@ -181,6 +189,7 @@ void Runner::key(KeyCode code) {
 }
 
 void Runner::background() {
+    Director::getInstance()->cancelTouches();
     if (app_) app_->applicationDidEnterBackground();
 }
 

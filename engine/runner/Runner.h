@@ -32,11 +32,19 @@
 // The runner owns the engine's process-wide state while it lives: it installs
 // the trace sink, seeds the shared random engine, sets the asset search
 // roots, installs the null audio player, the settings store (a file store, or
-// a memory one) and the null URL opener, and starts a fresh director. When it
-// is destroyed the trace sink is removed first (so tear-down is not traced),
-// then the director is reset, the application destroyed, and every service
-// and cache put back to its default, so one process can run many runners one
-// after another. Only one runner may exist at a time.
+// a memory one), the null URL opener and the calendar clock, and starts a
+// fresh director. When it is destroyed the trace sink is removed first (so
+// tear-down is not traced), then the director is reset, the application
+// destroyed, and every service and cache put back to its default, so one
+// process can run many runners one after another. Only one runner may exist
+// at a time.
+//
+// Calendar time: unless told otherwise the game reads a headless calendar
+// clock: the launch time (RunnerOptions::launchTime) plus the whole seconds of
+// the game's time (the runner's clock, or the director's with
+// directorClock). So the same run reads the same calendar seconds every time
+// it is played, and a second later in the game is a second later on the
+// calendar.
 //
 // When the game calls Director::end() (traced as `end`) the runner stops:
 // later advances run nothing.
@@ -54,10 +62,12 @@
 #include "engine/base/Trace.h"
 #include "engine/director/Application.h"
 #include "engine/event/Event.h"
+#include "engine/platform/null/FixedCalendarClock.h"
 
 namespace eng {
 
 class AudioPlayer;
+class CalendarClock;
 class Scene;
 
 using ApplicationFactory = std::function<std::unique_ptr<Application>()>;
@@ -76,6 +86,12 @@ struct RunnerOptions {
     // Makes the audio player installed before launch; empty (or giving
     // nothing): the null player. The window build plays on a sound device.
     std::function<std::unique_ptr<AudioPlayer>()> audio;
+    // The calendar time at launch (seconds since 1970, UTC) of the headless
+    // calendar clock (see above).
+    int64_t launchTime = FixedCalendarClock::kDefaultLaunchTime;
+    // Makes the calendar clock installed before launch; empty (or giving
+    // nothing): the headless one. The window program reads the system's.
+    std::function<std::unique_ptr<CalendarClock>()> calendar;
     // For a loop that runs the director itself in real time (the window):
     // trace events carry the director's clock instead of the runner's.
     bool directorClock = false;
@@ -132,7 +148,12 @@ class Runner {
     void queueTap(Vec2 world, int finger = kTouchId);
     // A key press and its release, both delivered with the next frame.
     void key(KeyCode code = KeyCode::Back);
-    // Tell the application at once.
+    // Tell the application at once. Going to the background first cancels
+    // every touch that is down (Director::cancelTouches), as the platform
+    // does when the app loses focus: the window and the headless program
+    // both go to the background through here. The cancels wait in the
+    // director's queue with the rest of the input, so a game that stops its
+    // animation loop in the background sees them with its first frame back.
     void background();
     void foreground();
 

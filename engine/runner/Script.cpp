@@ -110,6 +110,7 @@ constexpr VerbInfo kVerbs[] = {
     {"down", ScriptVerb::Down, Args::Point},
     {"move", ScriptVerb::Move, Args::Point},
     {"up", ScriptVerb::Up, Args::Point},
+    {"cancel", ScriptVerb::Cancel, Args::Point},
     {"key", ScriptVerb::Key, Args::Key},
     {"background", ScriptVerb::Background, Args::None},
     {"foreground", ScriptVerb::Foreground, Args::None},

@@ -6,8 +6,11 @@
 //   T down X Y [F]   a touch begins
 //   T move X Y [F]   the touch moves
 //   T up X Y [F]     the touch ends
+//   T cancel X Y [F] the system takes the touch away: it ends cancelled
 //   T key NAME       a key is pressed and released (back, menu, enter, space)
-//   T background     the application goes to the background
+//   T background     the application goes to the background; every touch
+//                    that is down is cancelled first, as the window does
+//                    when it loses focus (see Runner::background)
 //   T foreground     the application comes back
 //   T dump [NAME...] the running scene's node tree is printed after the frame
 //                    (with names, only the nodes so named: see Dump.h)
@@ -39,15 +42,15 @@
 
 namespace eng {
 
-enum class ScriptVerb { Tap, Down, Move, Up, Key, Background, Foreground, Dump };
+enum class ScriptVerb { Tap, Down, Move, Up, Cancel, Key, Background, Foreground, Dump };
 
 inline constexpr int kMaxFinger = 9;
 
 struct ScriptEvent {
     double time = 0; // seconds from launch; 0 for typed commands
     ScriptVerb verb = ScriptVerb::Dump;
-    Vec2 point;     // tap, down, move, up
-    int finger = 0; // tap, down, move, up: the touch id
+    Vec2 point;     // tap, down, move, up, cancel
+    int finger = 0; // tap, down, move, up, cancel: the touch id
     KeyCode key = KeyCode::None;
     std::vector<std::string> names; // dump: only the nodes so named
     int line = 0;                   // 1-based line of the script

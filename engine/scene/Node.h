@@ -24,6 +24,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,10 @@ class Node : public Ref {
     // The picture file the node shows (a sprite's, say), by which `dump NAME`
     // finds it whatever its dump name; empty when it shows none.
     virtual std::string dumpPicture() const { return {}; }
+    // The tint `dump` writes last on the line (` color=R,G,B`) for a node
+    // that draws a picture with it (a sprite, a progress timer); none for
+    // the others.
+    virtual std::optional<Color3B> dumpTint() const { return std::nullopt; }
     // The node's number in `dump`: unique among the nodes made since the last
     // restartIds(), counted from 1 in the order they were made, and kept for
     // the node's whole life.

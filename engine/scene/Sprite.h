@@ -20,6 +20,7 @@ class Sprite : public Node {
     const char* kind() const override { return "Sprite"; }
     std::string dumpName() const override;
     std::string dumpPicture() const override { return pictureName(); }
+    std::optional<Color3B> dumpTint() const override { return getColor(); }
 
     void setTexture(const std::string& file);
     void setTexture(Texture* texture);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/director/Director.h"
+#include "engine/platform/desktop/SystemCalendarClock.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/runner/Dump.h"
 #include "engine/store/SettingsStore.h"
@@ -223,7 +224,14 @@ int runWindowed(const RunnerOptions& baseOptions, const ApplicationFactory& fact
                         quit = true;
                     } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && focused) {
                         focused = false;
+                        // The mapper forgets the mouse and the fingers it had
+                        // down, and its cancels (after the moves held for the
+                        // frame) go to the director's queue at once. The
+                        // runner's background then cancels what is still down
+                        // there (a script's touches), the same as in a
+                        // headless run, and no touch is cancelled twice.
                         input.cancelAll();
+                        touches.flush();
                         runner->background();
                     } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !focused) {
                         focused = true;
@@ -359,6 +367,12 @@ int windowProgramMain(const ProgramOptions& options, const std::string& gameAsse
     RunnerOptions runner;
     runner.frame = options.frame;
     if (options.seed) runner.seed = *options.seed;
+    // The real calendar, unless a launch time was given: then the window
+    // reads the calendar as a headless run of the same arguments does.
+    if (options.launchTime)
+        runner.launchTime = *options.launchTime;
+    else
+        runner.calendar = [] { return std::make_unique<SystemCalendarClock>(); };
     runner.storePath = options.store.empty() ? userStorePath(std::cerr) : options.store;
     runner.assetRoots.push_back(gameAssets);
     for (const std::string& root : options.assets)

@@ -8,8 +8,9 @@
 // frame scaled. Screenshots, and the frame kept up while the game is in the
 // background, are always drawn offscreen (see GlRenderer::setWindowSize).
 // Its close button ends the program; losing
-// and regaining focus call the application's background and foreground
-// handlers; Escape (and a device's back key) is the back key, pressed and
+// focus cancels every touch that is down and sends the game to the
+// background (Runner::background, as a headless `background` does), and
+// regaining it brings the game back; Escape (and a device's back key) is the back key, pressed and
 // released. The mouse is touch 0, fingers are touches of their own, all in
 // frame pixels; a frame gets one move per touch (the latest point) between
 // begins and ends (see MoveMerger).
@@ -62,7 +63,9 @@ int runWindowed(const RunnerOptions& options, const ApplicationFactory& factory,
 std::optional<std::string> noDisplay();
 
 // The program's window build (see Headless.h): the settings live in the
-// user's data folder unless --store says otherwise. Without a display it
+// user's data folder unless --store says otherwise, and the game reads the
+// system's calendar clock unless --launch-time gives it a launch time (then it
+// reads the calendar as a headless run does). Without a display it
 // says so (noDisplay) and exits with 1 before anything runs.
 int windowProgramMain(const ProgramOptions& options, const std::string& gameAssets,
                       const ApplicationFactory& factory);

@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 
+#include "makeover/ShoppingView.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/shell/GameTestKit.h"
 #include "tests/support/LevelPlayers.h"
@@ -48,31 +50,53 @@ bool has(const std::vector<std::string>& lines, const std::regex& pattern) {
                        [&](const std::string& l) { return std::regex_search(l, pattern); });
 }
 
+// A folder of the test's own for the scripts it writes, removed with it.
+// VESTRIMO_KEEP_SCRIPTS=DIR writes them into DIR instead and keeps them, to
+// be replayed by hand (with a dump line added, say) or by another build.
+struct ScriptFolder {
+    ScriptFolder() : keep(std::getenv("VESTRIMO_KEEP_SCRIPTS") ? std::getenv("VESTRIMO_KEEP_SCRIPTS") : "") {
+        dir = keep.empty() ? fs::path(testing::TempDir()) / ("scripted-play-" + std::to_string(::getpid()))
+                           : fs::path(keep);
+        fs::create_directories(dir);
+    }
+    ~ScriptFolder() {
+        if (!keep.empty()) return;
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    // Writes the script of `played` as `name`.txt; its path.
+    std::string write(const PlayedRun& played, const std::string& name) const {
+        const fs::path script = dir / (name + ".txt");
+        std::ofstream out(script);
+        out << "# " << name << " played by the test bot.\n";
+        for (const std::string& line : played.script)
+            out << line << '\n';
+        return script.string();
+    }
+    std::string keep;
+    fs::path dir;
+};
+
+// The end of `played` as a --seconds value that reads back exactly.
+std::string endOf(const PlayedRun& played) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.17g", played.end);
+    return seconds;
+}
+
 // Runs the program on the script of `played` and checks that its trace is
 // the bot's, line for line, and holds each of `expected`.
 void replayMatches(const PlayedRun& played, const std::string& name,
                    const std::vector<std::string>& expected) {
     ASSERT_GT(played.script.size(), 100u);
 
-    // VESTRIMO_KEEP_SCRIPTS=DIR keeps every script played here in DIR, to be
-    // replayed by hand (a dump line added, say) or against another build.
-    const char* keep = std::getenv("VESTRIMO_KEEP_SCRIPTS");
-    const fs::path dir = keep && *keep
-                             ? fs::path(keep)
-                             : fs::path(testing::TempDir()) / ("scripted-play-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path script = dir / (name + ".txt");
+    programtest::Result r;
     {
-        std::ofstream out(script);
-        out << "# " << name << " played by the test bot, from the title to the next level.\n";
-        for (const std::string& line : played.script)
-            out << line << '\n';
+        const ScriptFolder folder;
+        r = programtest::runProgram(
+            VESTRIMO_PROGRAM,
+            {"--headless", "--trace", "--script", folder.write(played, name), "--seconds", endOf(played)});
     }
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.17g", played.end);
-    programtest::Result r = programtest::runProgram(
-        VESTRIMO_PROGRAM, {"--headless", "--trace", "--script", script.string(), "--seconds", seconds});
-    if (!keep || !*keep) fs::remove_all(dir);
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
     const std::vector<std::string> traced = traceLinesOf(r);
@@ -174,6 +198,64 @@ TEST(ScriptedPlay, TheProgramReplaysTheWholeRowPlayedByTheLevelsPlayersFrameForF
     EXPECT_EQ(std::count_if(played.trace.begin(), played.trace.end(),
                             [](const std::string& l) { return l.ends_with(" scene BathSpaView"); }),
               2);
+}
+
+// The shopping list a dump shows: the ids of the list's thumbs, in list
+// order (the ticks over them are thumb 0).
+std::vector<int> shoppingListInDump(const std::vector<std::string>& lines) {
+    static const std::regex thumb(R"(^ *Sprite name=ShoppingPenalThumb_([1-9][0-9]*)\.png )");
+    std::vector<int> ids;
+    std::smatch m;
+    for (const std::string& line : lines)
+        if (std::regex_search(line, m, thumb)) ids.push_back(std::stoi(m[1]));
+    return ids;
+}
+
+// Into the shopping from the title, in process and then by the program on the
+// script of those touches, for launch times of its own: the same arguments
+// give the same list every time, the one the game drew in process, and
+// another calendar second at launch gives another list.
+TEST(ScriptedPlay, TheSameArgumentsDrawTheSameShoppingListAndAnotherLaunchTimeAnother) {
+    const int64_t fixed = eng::FixedCalendarClock::kDefaultLaunchTime;
+    struct Launch {
+        std::optional<int64_t> given; // --launch-time, or none
+    };
+    const Launch launches[] = {{std::nullopt}, {fixed + 1}, {1234567890}};
+    std::vector<std::vector<int>> lists;
+    for (const Launch& launch : launches) {
+        const int64_t at = launch.given.value_or(fixed);
+        SCOPED_TRACE("launched at " + std::to_string(at));
+        PlayedRun played;
+        std::vector<int> inProcess;
+        {
+            gametest::LaunchOptions options;
+            options.launchTime = at;
+            gametest::Game game(options);
+            ASSERT_TRUE(testsupport::openLevelFromTitle(*game, 9, "ShoppingView"));
+            game->advance(1);
+            auto* view = gametest::runningLayer<ShoppingView>(*game);
+            ASSERT_NE(view, nullptr);
+            inProcess.assign(view->shuffled().begin(), view->shuffled().begin() + ShoppingView::kListLength);
+            played = recorded(*game);
+        }
+        const ScriptFolder folder;
+        std::vector<std::string> args = {"--headless", "--script",    folder.write(played, "shopping_list"),
+                                         "--seconds",  endOf(played), "--dump-at",
+                                         endOf(played)};
+        if (launch.given) {
+            args.push_back("--launch-time");
+            args.push_back(std::to_string(*launch.given));
+        }
+        for (int run = 0; run < 2; ++run) {
+            programtest::Result r = programtest::runProgram(VESTRIMO_PROGRAM, args);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(shoppingListInDump(r.lines()), inProcess) << "run " << run + 1;
+        }
+        lists.push_back(inProcess);
+    }
+    for (size_t i = 0; i < lists.size(); ++i)
+        for (size_t j = i + 1; j < lists.size(); ++j)
+            EXPECT_NE(lists[i], lists[j]) << "launches " << i << " and " << j;
 }
 
 } // namespace

@@ -5,12 +5,18 @@
 // from the map to the next level on two frames.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <numeric>
+#include <random>
 #include <set>
+#include <utility>
 
 #include <gtest/gtest.h>
 
+#include "engine/base/Random.h"
 #include "engine/particle/ParticleSystem.h"
+#include "engine/platform/CalendarClock.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scrollview/ScrollView.h"
 #include "navigation/LevelScreen.h"
@@ -25,8 +31,9 @@ using gametest::kTimeTolerance;
 namespace {
 
 struct Shop {
-    explicit Shop(eng::Size frameSize = {640, 1136})
-        : game(gametest::LaunchOptions{frameSize, {}, {}}), level(paneltest::openLevel(game, 9)),
+    explicit Shop(eng::Size frameSize = {640, 1136},
+                  int64_t launchTime = eng::FixedCalendarClock::kDefaultLaunchTime)
+        : game(gametest::LaunchOptions{frameSize, {}, {}, launchTime}), level(paneltest::openLevel(game, 9)),
           view(gametest::runningLayer<ShoppingView>(*game)), player(*game, view) {}
     testsupport::GameHarness& h() { return *game; }
     void at(double t) { gametest::advanceTo(game, level.t0 + t); }
@@ -44,6 +51,13 @@ struct Shop {
     ShoppingView* view;
     makeovertest::ShoppingPlayer player;
 };
+
+std::set<int> allIds() {
+    std::set<int> ids;
+    for (int id = 1; id <= 65; ++id)
+        ids.insert(id);
+    return ids;
+}
 
 TEST(ShoppingTables, CategoriesScalesAndRotations) {
     struct Case {
@@ -72,7 +86,7 @@ TEST(ShoppingTables, CategoriesScalesAndRotations) {
     EXPECT_EQ(ShoppingView::drawerSlotPoint(0), Vec2{});
 }
 
-TEST(ShoppingList, TenDistinctProductsThatASeededRunRepeats) {
+TEST(ShoppingList, TenDistinctProductsThatTheSameRunRepeats) {
     std::vector<int> first;
     {
         Shop s;
@@ -92,7 +106,7 @@ TEST(ShoppingList, TenDistinctProductsThatASeededRunRepeats) {
                       "ShoppingItem_" + std::to_string(ids[k]) + ".png")
                 << k;
         }
-        // A second scene in the same run goes on with the engine's sequence.
+        // A second scene in the same run goes on with the list's own generator.
         paneltest::openLevel(s.game, 9);
         auto* again = gametest::runningLayer<ShoppingView>(s.h());
         ASSERT_NE(again, nullptr);
@@ -100,6 +114,102 @@ TEST(ShoppingList, TenDistinctProductsThatASeededRunRepeats) {
     }
     Shop repeat;
     EXPECT_EQ(repeat.view->shuffled(), first);
+}
+
+// The list's draw worked out from the standard generators alone: a standard
+// shuffle by a std::mt19937 in its default state that runs on from list to
+// list, then a swap at each place p with the one u = rand() % (65 - p) places
+// on, from the C library's generator seeded with the calendar second.
+class ListDraws {
+  public:
+    std::vector<int> next(int64_t calendarSecond) {
+        std::vector<int> ids(65);
+        std::iota(ids.begin(), ids.end(), 1);
+        std::shuffle(ids.begin(), ids.end(), first_);
+        std::srand(static_cast<unsigned>(calendarSecond));
+        for (int p = 0; p < 64; ++p)
+            if (const int u = std::rand() % (65 - p); u != 0) std::swap(ids[p], ids[p + u]);
+        return ids;
+    }
+
+  private:
+    std::mt19937 first_;
+};
+
+// A new shopping scene's whole shuffled list; the scene itself is let go
+// with the frame's autorelease pool.
+std::vector<int> newSceneList() {
+    eng::Scene* scene = ShoppingView::createScene();
+    auto* view = scene && !scene->getChildren().empty()
+                     ? dynamic_cast<ShoppingView*>(scene->getChildren().front())
+                     : nullptr;
+    return view ? view->shuffled() : std::vector<int>{};
+}
+
+TEST(ShoppingList, ScenesOfOneSecondReplayItsSwapsOverShufflesThatRunOn) {
+    Game game;
+    ListDraws draws;
+    const int64_t launched = eng::calendarSeconds();
+    EXPECT_EQ(launched, eng::FixedCalendarClock::kDefaultLaunchTime);
+    paneltest::openLevel(game, 9);
+    auto* view = gametest::runningLayer<ShoppingView>(*game);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->shuffled(), draws.next(launched));
+
+    // Two more scenes within the same second: the same swaps over the next
+    // two shuffles, so two lists of their own.
+    const int64_t second = eng::calendarSeconds();
+    EXPECT_EQ(second, launched);
+    const std::vector<int> a = newSceneList(), b = newSceneList();
+    EXPECT_EQ(a, draws.next(second));
+    EXPECT_EQ(b, draws.next(second));
+    EXPECT_NE(a, b);
+    EXPECT_NE(a, view->shuffled());
+
+    // A second later in the game is a second later on the calendar.
+    game->advance(1);
+    EXPECT_EQ(eng::calendarSeconds(), second + 1);
+    EXPECT_EQ(newSceneList(), draws.next(second + 1));
+    game->advance(60.5);
+    EXPECT_EQ(eng::calendarSeconds(), second + 61);
+    EXPECT_EQ(newSceneList(), draws.next(second + 61));
+
+    // The engine's shared random engine plays no part.
+    eng::Random::seed(12345);
+    EXPECT_EQ(newSceneList(), draws.next(second + 61));
+}
+
+TEST(ShoppingList, AnyProductComesAtAnyPlaceOfTheList) {
+    Shop s;
+    ASSERT_NE(s.view, nullptr);
+    // Each scene in a calendar second of its own.
+    int64_t draw = 0;
+    eng::CalendarClock::install(std::make_unique<eng::FixedCalendarClock>(
+        eng::FixedCalendarClock::kDefaultLaunchTime, [&draw] { return static_cast<double>(draw); }));
+    std::set<std::pair<int, int>> seen; // (place, id)
+    constexpr int kMostDraws = 1500;
+    for (; draw < kMostDraws && seen.size() < 10 * 65; ++draw) {
+        const std::vector<int> ids = newSceneList();
+        ASSERT_EQ(ids.size(), 65u) << "draw " << draw;
+        ASSERT_EQ(std::set<int>(ids.begin(), ids.end()), allIds()) << "draw " << draw;
+        for (int k = 0; k < 10; ++k)
+            seen.emplace(k, ids[k]);
+        if (draw % 25 == 0) s.h().frames(1); // let the scenes go
+    }
+    EXPECT_EQ(seen.size(), 10u * 65u) << "after " << draw << " draws";
+}
+
+TEST(ShoppingList, AnotherCalendarSecondAtLaunchDrawsAnotherList) {
+    const int64_t launch = eng::FixedCalendarClock::kDefaultLaunchTime;
+    std::vector<std::vector<int>> lists;
+    for (int64_t at : {launch, launch + 1, launch + 3600, int64_t{0}}) {
+        Shop s({640, 1136}, at);
+        ASSERT_NE(s.view, nullptr) << at;
+        lists.emplace_back(s.view->shuffled().begin(), s.view->shuffled().begin() + 10);
+    }
+    for (size_t i = 0; i < lists.size(); ++i)
+        for (size_t j = i + 1; j < lists.size(); ++j)
+            EXPECT_NE(lists[i], lists[j]) << i << " and " << j;
 }
 
 TEST(ShoppingSetUp, ShelfTrolleyListAndTheOpening) {

@@ -22,6 +22,7 @@
 #include "engine/director/Director.h"
 #include "engine/scene/Node.h"
 #include "engine/store/SettingsStore.h"
+#include "makeover/ShoppingView.h"
 #include "shell/AppSettings.h"
 #include "shell/GameApp.h"
 #include "shell/Globals.h"
@@ -79,6 +80,8 @@ struct LaunchOptions {
     std::map<std::string, bool> stored;
     // Runs just before the application is made (globals, environment).
     std::function<void()> beforeLaunch;
+    // The calendar time at launch (see testsupport::HarnessOptions).
+    int64_t launchTime = eng::FixedCalendarClock::kDefaultLaunchTime;
 };
 
 // The game, launched headless.
@@ -87,6 +90,7 @@ class Game {
     explicit Game(LaunchOptions options = {}) : answers(std::make_shared<Answers>()) {
         testsupport::HarnessOptions harness;
         harness.frame = options.frame;
+        harness.launchTime = options.launchTime;
         if (!options.stored.empty()) {
             storeFile_ =
                 std::filesystem::path(::testing::TempDir()) /
@@ -100,6 +104,9 @@ class Game {
         game_ = std::make_unique<testsupport::GameHarness>(
             [shared, slot, before]() -> std::unique_ptr<eng::Application> {
                 resetGameGlobals();
+                // Each launch is a run of the program of its own: the shopping
+                // list's generator starts where a new process has it.
+                ShoppingView::restartListShuffle();
                 if (before) before();
                 auto javaSide = makeJavaSide(shared);
                 *slot = javaSide.get();

@@ -14,6 +14,7 @@ GameHarness::GameHarness(const eng::ApplicationFactory& factory, HarnessOptions 
     eng::RunnerOptions ro;
     ro.frame = options.frame;
     ro.seed = options.seed;
+    ro.launchTime = options.launchTime;
     ro.storePath = options.storePath;
     ro.assetRoots.push_back(eng::gameAssetsDir());
     for (const std::string& root : options.extraAssets)
@@ -91,6 +92,18 @@ void GameHarness::drag(eng::Vec2 from, eng::Vec2 to, int moves) {
 void GameHarness::back() {
     record("key back");
     runner_->key(eng::KeyCode::Back);
+    runner_->advanceFrames(1);
+}
+
+void GameHarness::background() {
+    record("background");
+    runner_->at(runner_->nextFrameTime(), [this] { runner_->background(); });
+    runner_->advanceFrames(1);
+}
+
+void GameHarness::foreground() {
+    record("foreground");
+    runner_->at(runner_->nextFrameTime(), [this] { runner_->foreground(); });
     runner_->advanceFrames(1);
 }
 

@@ -32,6 +32,9 @@ namespace testsupport {
 struct HarnessOptions {
     eng::Size frame{640, 1136};
     uint32_t seed = std::mt19937::default_seed;
+    // The calendar time at launch: the game reads it plus the whole seconds
+    // of its time, as the headless program does (RunnerOptions::launchTime).
+    int64_t launchTime = eng::FixedCalendarClock::kDefaultLaunchTime;
     // Settings file; empty: a memory store.
     std::string storePath;
     // Asset roots searched after the game's own folder (eng::gameAssetsDir()).
@@ -73,10 +76,16 @@ class GameHarness {
     void drag(eng::Vec2 from, eng::Vec2 to, int moves);
     // The back key (press and release), then one frame.
     void back();
+    // The app goes to the background (every touch still down is cancelled
+    // first: see Runner::background) or comes back, at the start of the next
+    // frame, as a script's line does it; then that frame runs.
+    void background();
+    void foreground();
 
     // Every touch and key given through the helpers above, as lines of a
     // script for the headless program (see engine/runner/Script.h) that
-    // replays them at the same frames: `T tap X Y`, `T down X Y 1`, ...
+    // replays them at the same frames: `T tap X Y`, `T down X Y 1`,
+    // `T cancel X Y`, `T background`, ...
     // Times and points are written so that they read back exactly.
     const std::vector<std::string>& script() const { return script_; }
 

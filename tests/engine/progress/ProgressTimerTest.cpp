@@ -58,10 +58,11 @@ TEST_F(ProgressTimerTest, TakesItsSpritesPictureAndSize) {
 
     EXPECT_STREQ(t->kind(), "ProgressTimer");
     EXPECT_EQ(t->dumpName(), "LodingScreenIcon_1.png");
-    EXPECT_EQ(t->dumpExtra(), " percent=0 type=radial");
+    EXPECT_EQ(t->dumpExtra(), " percent=0 type=radial midpoint=0.5,0.5 rate=1,1 reverse=0");
+    EXPECT_EQ(t->dumpTint(), (Color3B{255, 255, 255}));
     t->setType(ProgressTimer::Type::Bar);
     t->setPercentage(37.5f);
-    EXPECT_EQ(t->dumpExtra(), " percent=37.5 type=bar");
+    EXPECT_EQ(t->dumpExtra(), " percent=37.5 type=bar midpoint=0.5,0.5 rate=1,1 reverse=0");
 
     // The sprite lives as long as the timer holds it.
     sprite->retain();
@@ -173,11 +174,38 @@ TEST_F(ProgressTimerTest, NothingShowsAtZero) {
     EXPECT_FLOAT_EQ(t->radialSweepDegrees(), -90);
 }
 
+TEST_F(ProgressTimerTest, DumpShowsHowTheBarGrows) {
+    // Each field by itself, so that no two can be swapped unseen.
+    struct Case {
+        const char* what;
+        Vec2 midpoint, rate;
+        bool reverse;
+        const char* extra;
+    };
+    const Case cases[] = {
+        {"top down", {0, 1}, {0, 1}, false, " percent=20 type=bar midpoint=0,1 rate=0,1 reverse=0"},
+        {"left to right", {0, 1}, {1, 0}, false, " percent=20 type=bar midpoint=0,1 rate=1,0 reverse=0"},
+        {"bottom up", {0, 0}, {0, 1}, false, " percent=20 type=bar midpoint=0,0 rate=0,1 reverse=0"},
+        {"reversed", {0, 0}, {0, 1}, true, " percent=20 type=bar midpoint=0,0 rate=0,1 reverse=1"},
+        {"clamped, in between",
+         {-3, 0.25f},
+         {0.5f, 7},
+         false,
+         " percent=20 type=bar midpoint=0,0.25 rate=0.5,1 reverse=0"},
+    };
+    for (const Case& c : cases) {
+        ProgressTimer* t = bar(c.midpoint, c.rate, 20);
+        t->setReverseDirection(c.reverse);
+        EXPECT_EQ(t->dumpExtra(), c.extra) << c.what;
+    }
+}
+
 TEST_F(ProgressTimerTest, TintReachesTheSprite) {
     ProgressTimer* t = bar({0, 0}, {0, 1}, 0);
     t->setColor({252, 0, 20});
     t->setOpacity(128);
     EXPECT_EQ(t->getColor(), (Color3B{252, 0, 20}));
+    EXPECT_EQ(t->dumpTint(), (Color3B{252, 0, 20}));
     EXPECT_EQ(t->getSprite()->getColor(), (Color3B{252, 0, 20}));
     EXPECT_EQ(t->getSprite()->getOpacity(), 128);
     Sprite* other = Sprite::create("WhiteNail_0.png");

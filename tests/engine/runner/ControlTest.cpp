@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommand{"tap 1 2 10", "error 'tap': finger '10' is not a whole number from 0 to 9"},
         BadCommand{"up 1 2 -1", "error 'up': finger '-1' is not a whole number from 0 to 9"},
         BadCommand{"move 1 2 1.5", "error 'move': finger '1.5' is not a whole number from 0 to 9"},
+        BadCommand{"cancel 1", "error 'cancel' needs X and Y, got 1 field(s)"},
+        BadCommand{"cancel 1 2 3 now", "error 'cancel' takes X, Y and a finger only, got extra 'now'"},
         BadCommand{"key home", "error unknown key 'home' (back, menu, enter or space)"},
         BadCommand{"background please", "error 'background' takes no arguments, got 'please'"},
         BadCommand{"advance", "error 'advance' needs a number of seconds"},
@@ -113,6 +115,20 @@ TEST_F(ControlTest, ASecondFingerGoesDownWhileTheFirstIsHeld) {
                              "0.033 probe-touch began 50 60 finger=2", "ok t=0.033", "ok t=0.033",
                              "0.050 probe-touch ended 50 60 finger=2", "0.050 probe-touch ended 11 21",
                              "ok t=0.050"}));
+}
+
+TEST_F(ControlTest, ACancelEndsATouchAndTheBackgroundCancelsTheTouchesStillDown) {
+    for (const char* line : {"down 10 20", "down 30 40 1", "frames 1", "cancel 31 41 1", "frames 1",
+                             "move 12 22", "background", "frames 1", "foreground", "frames 1"})
+        EXPECT_TRUE(session->handle(line)) << line;
+    // The cancel is delivered like an up; finger 0, still down, is cancelled by the background at its
+    // last point, and the game, stopped meanwhile, sees that with its first frame back.
+    EXPECT_EQ(take(), (Lines{"ok t=0.000", "ok t=0.000", "0.000 probe-touch began 10 20",
+                             "0.000 probe-touch began 30 40 finger=1", "ok t=0.000", "ok t=0.000",
+                             "0.017 probe-touch cancelled 31 41 finger=1", "ok t=0.017", "ok t=0.017",
+                             "0.017 probe-app background", "ok t=0.017", "ok t=0.033",
+                             "0.033 probe-app foreground", "ok t=0.033", "0.050 probe-touch moved 12 22",
+                             "0.050 probe-touch cancelled 12 22", "ok t=0.050"}));
 }
 
 TEST_F(ControlTest, DumpBackgroundAndForegroundAnswerAtOnce) {

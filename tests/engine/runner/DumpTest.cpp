@@ -8,6 +8,7 @@
 #include "engine/action/Actions.h"
 #include "engine/director/Director.h"
 #include "engine/picture/Texture.h"
+#include "engine/progress/ProgressTimer.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Sprite.h"
 
@@ -124,6 +125,26 @@ TEST_F(DumpTest, FixedTreeGivesExactLinesInDrawOrder) {
     };
     EXPECT_EQ(eng::dumpTree(scene.get()), expected);
     EXPECT_EQ(eng::dumpLine(*hero), expected[3].substr(4));
+}
+
+TEST_F(DumpTest, AProgressTimerShowsHowItGrowsAndItsTintLast) {
+    eng::RefPtr<eng::Scene> scene = eng::Scene::create();
+    auto* timer = eng::ProgressTimer::createWithSprite(eng::Sprite::create("nail.png"));
+    timer->setType(eng::ProgressTimer::Type::Bar);
+    timer->setMidpoint({0, 1});
+    timer->setBarChangeRate({1, 0});
+    timer->setReverseDirection(true);
+    timer->setPercentage(40);
+    timer->setColor({250, 20, 147});
+    timer->setPosition(100, 200);
+    scene->addChild(timer);
+    EXPECT_EQ(eng::dumpLine(*timer),
+              "ProgressTimer name=nail.png pos=100,200 size=64,64 scale=1,1 rot=0 opacity=255 visible=1 "
+              "tag=-1 z=0 gz=0 actions=0 box=68,168,64,64 percent=40 type=bar midpoint=0,1 rate=1,0 "
+              "reverse=1 id=3 anchor=0.5,0.5 world=100,200 color=250,20,147");
+    // Found by its picture, like a sprite.
+    EXPECT_EQ(eng::dumpTree(scene.get(), {"nail.png"}),
+              (std::vector<std::string>{"  " + eng::dumpLine(*timer)}));
 }
 
 TEST_F(DumpTest, NamesPickNodesByDumpNameOwnNameOrPicture) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/platform/CalendarClock.h"
 #include "engine/store/SettingsStore.h"
 #include "tests/engine/runner/Probe.h"
 
@@ -56,6 +57,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadArgs{{"--seed", "-3"}, "--seed wants a whole number from 0 to 4294967295, got '-3'"},
         BadArgs{{"--seed", "4294967296"},
                 "--seed wants a whole number from 0 to 4294967295, got '4294967296'"},
+        BadArgs{{"--launch-time", "-1"},
+                "--launch-time wants whole seconds since 1970 from 0 to 253402300799, got '-1'"},
+        BadArgs{{"--launch-time=253402300800"},
+                "--launch-time wants whole seconds since 1970 from 0 to 253402300799, got '253402300800'"},
+        BadArgs{{"--launch-time", "1.5"},
+                "--launch-time wants whole seconds since 1970 from 0 to 253402300799, got '1.5'"},
+        BadArgs{{"--launch-time", "now"},
+                "--launch-time wants whole seconds since 1970 from 0 to 253402300799, got 'now'"},
+        BadArgs{{"--headless", "--launch-time"}, "option --launch-time needs a value"},
         BadArgs{{"--store="}, "option --store needs a value"},
         BadArgs{{"--trace=yes"}, "option --trace takes no value"},
         BadArgs{{"--headless", "--window"}, "--headless and --window cannot be combined"},
@@ -64,15 +74,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandLine, ReadsEveryOption) {
     eng::ProgramOptions o;
-    auto error = eng::parseCommandLine({"--headless", "--frame", "750x1334", "--seconds=12.5", "--seed", "7",
-                                        "--store", "/tmp/s.txt", "--assets", "a", "--assets=b", "--script",
-                                        "run.txt", "--trace", "--dump-at", "1", "--dump-at=2.5", "--demo"},
-                                       o);
+    auto error =
+        eng::parseCommandLine({"--headless",    "--frame",    "750x1334", "--seconds=12.5", "--seed",    "7",
+                               "--launch-time", "1234567890", "--store",  "/tmp/s.txt",     "--assets",  "a",
+                               "--assets=b",    "--script",   "run.txt",  "--trace",        "--dump-at", "1",
+                               "--dump-at=2.5", "--demo"},
+                              o);
     ASSERT_FALSE(error) << *error;
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.frame, (eng::Size{750, 1334}));
     EXPECT_EQ(o.seconds, 12.5);
     EXPECT_EQ(o.seed, 7u);
+    EXPECT_EQ(o.launchTime, 1234567890);
     EXPECT_EQ(o.store, "/tmp/s.txt");
     EXPECT_EQ(o.assets, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(o.script, "run.txt");
@@ -82,8 +95,15 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_TRUE(o.demo);
 
     eng::ProgramOptions most;
-    ASSERT_FALSE(eng::parseCommandLine({"--seconds", "86400"}, most)); // as much as one advance
-    EXPECT_EQ(most.seconds, 86400);
+    ASSERT_FALSE(eng::parseCommandLine({"--seconds", "86400", "--launch-time=253402300799"}, most));
+    EXPECT_EQ(most.seconds, 86400);           // as much as one advance
+    EXPECT_EQ(most.launchTime, 253402300799); // the last second of 9999
+
+    eng::ProgramOptions epoch, unset;
+    ASSERT_FALSE(eng::parseCommandLine({"--headless", "--launch-time", "0"}, epoch));
+    EXPECT_EQ(epoch.launchTime, 0);
+    ASSERT_FALSE(eng::parseCommandLine({"--headless"}, unset));
+    EXPECT_FALSE(unset.launchTime.has_value());
 }
 
 // Runs the headless program in this process on the probe application.
@@ -107,6 +127,7 @@ class HeadlessRun : public testing::Test {
             ++launches;
             if (auto* file = dynamic_cast<eng::FileSettingsStore*>(&eng::SettingsStore::instance()))
                 storeSeen = file->path();
+            calendarAtLaunch = eng::calendarSeconds();
             return probe::makeProbe();
         };
         int rc = eng::runHeadless(options, (dir / "assets").string(), factory, in, outStream, errStream);
@@ -123,6 +144,7 @@ class HeadlessRun : public testing::Test {
     probe::Record rec;
     int launches = 0;
     fs::path storeSeen;
+    int64_t calendarAtLaunch = -1;
     std::string out, err;
 };
 
@@ -221,6 +243,24 @@ TEST_F(HeadlessRun, ScriptedFingersAndNamedDumps) {
     EXPECT_EQ(err, "");
 }
 
+TEST_F(HeadlessRun, ScriptedCancelsAndTheBackgroundsCancel) {
+    EXPECT_EQ(run({"--trace", "--seconds", "0.3", "--script",
+                   script("0 down 5 6\n0 down 7 8 4\n0.05 cancel 9 10 4\n0.1 move 11 12\n"
+                          "0.15 background\n0.25 foreground\n0.3 up 11 12\n")}),
+              0);
+    std::string printed;
+    std::istringstream lines(out);
+    for (std::string l; std::getline(lines, l);)
+        if (l.find(" probe-update") == std::string::npos) printed += l + "\n";
+    // Finger 0 is still down when the game goes to the background: it ends cancelled with the first
+    // frame back, and its lift later is no touch of the game's any more.
+    EXPECT_EQ(printed, "0.000 scene ProbeLayer\n0.000 probe-touch began 5 6\n"
+                       "0.000 probe-touch began 7 8 finger=4\n0.050 probe-touch cancelled 9 10 finger=4\n"
+                       "0.100 probe-touch moved 11 12\n0.150 probe-app background\n"
+                       "0.250 probe-app foreground\n0.250 probe-touch cancelled 11 12\n");
+    EXPECT_EQ(err, "");
+}
+
 TEST_F(HeadlessRun, RunsForTheGivenSecondsAndSaysWhatWasNotPlayed) {
     EXPECT_EQ(run({"--seconds", "1", "--script", script("0.5 tap 1 1\n2 tap 1 1\n")}), 0);
     EXPECT_EQ(out, ""); // no --trace
@@ -250,6 +290,14 @@ TEST_F(HeadlessRun, DefaultStoreIsATemporaryFileRemovedAtTheEnd) {
 TEST_F(HeadlessRun, GivenStoreIsUsed) {
     EXPECT_EQ(run({"--seconds", "0", "--store", (dir / "keep" / "settings.txt").string()}), 0);
     EXPECT_EQ(storeSeen, dir / "keep" / "settings.txt");
+}
+
+TEST_F(HeadlessRun, TheCalendarStartsAtTheGivenLaunchTimeOrAFixedOne) {
+    EXPECT_EQ(run({"--seconds", "0", "--launch-time", "86400"}), 0);
+    EXPECT_EQ(calendarAtLaunch, 86400);
+    EXPECT_EQ(run({"--seconds", "0"}), 0);
+    EXPECT_EQ(calendarAtLaunch, eng::FixedCalendarClock::kDefaultLaunchTime);
+    EXPECT_EQ(launches, 2);
 }
 
 TEST_F(HeadlessRun, ControlModeGreetsThenAnswersEachCommand) {

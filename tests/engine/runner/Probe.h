@@ -1,7 +1,7 @@
 // A tiny application for runner tests. It traces every touch, key, frame and
 // background change it sees, so tests read what happened, and when, from the
 // runner's trace:
-//   probe-touch began|moved|ended X Y [finger=F]
+//   probe-touch began|moved|ended|cancelled X Y [finger=F]
 //                                        (world point, two decimals; the
 //                                        finger when it is not 0)
 //   probe-key pressed|released
@@ -75,6 +75,7 @@ class ProbeLayer : public eng::Layer {
         };
         touch->onTouchMoved = [note](eng::Touch* t, eng::Event*) { note("moved", t); };
         touch->onTouchEnded = [note](eng::Touch* t, eng::Event*) { note("ended", t); };
+        touch->onTouchCancelled = [note](eng::Touch* t, eng::Event*) { note("cancelled", t); };
         auto* dispatcher = eng::Director::getInstance()->getEventDispatcher();
         dispatcher->addEventListenerWithSceneGraphPriority(touch, this);
         auto* keys = eng::EventListenerKeyboard::create();

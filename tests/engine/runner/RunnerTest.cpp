@@ -6,11 +6,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "engine/base/Random.h"
 #include "engine/director/Director.h"
 #include "engine/picture/Texture.h"
+#include "engine/platform/CalendarClock.h"
 #include "engine/store/SettingsStore.h"
 #include "tests/engine/runner/Probe.h"
 
@@ -188,6 +190,113 @@ TEST(RunnerInput, BackgroundStopsTheGameButNotTheClock) {
     EXPECT_EQ(rec.times("probe-touch"), (Times{2.5, 151 / k60}));
 }
 
+// What the game sees of its touches once it is back from the background, for
+// what was given before it went there: every touch still down ends cancelled,
+// at its last point, and nothing else.
+struct BackgroundCase {
+    const char* name;
+    std::function<void(Runner&)> before;
+    std::vector<std::string> after; // the probe's touch lines from the background on
+    bool twice = false;             // sent to the background twice over
+};
+
+std::ostream& operator<<(std::ostream& os, const BackgroundCase& c) {
+    return os << c.name;
+}
+
+class BackgroundTouches : public testing::TestWithParam<BackgroundCase> {};
+
+TEST_P(BackgroundTouches, EndCancelledWhenStillDown) {
+    const BackgroundCase& c = GetParam();
+    probe::Record rec;
+    Runner runner(recording(rec), makeProbe);
+    runner.advanceFrames(1);
+    c.before(runner);
+    const size_t mark = rec.events.size();
+    runner.background();
+    if (c.twice) runner.background();
+    runner.advanceFrames(3); // stopped: nothing is delivered
+    runner.foreground();
+    runner.advanceFrames(2);
+    std::vector<std::string> touches;
+    for (size_t i = mark; i < rec.events.size(); ++i)
+        if (rec.events[i].kind == "probe-touch") touches.push_back(rec.events[i].details);
+    EXPECT_EQ(touches, c.after);
+    EXPECT_EQ(rec.times("probe-app", "background").size(), c.twice ? 2u : 1u);
+    // The director holds no touch any more: a later lift is dropped.
+    const size_t seen = rec.of("probe-touch").size();
+    runner.queueUp({1, 1});
+    runner.queueUp({1, 1}, 1);
+    runner.advanceFrames(1);
+    EXPECT_EQ(rec.of("probe-touch").size(), seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BackgroundTouches,
+                         testing::Values(BackgroundCase{"FingerHeld",
+                                                        [](Runner& r) {
+                                                            r.queueDown({10, 20});
+                                                            r.queueMove({30, 40});
+                                                            r.advanceFrames(1);
+                                                        },
+                                                        {"cancelled 30 40"}},
+                                         BackgroundCase{"MoveNotYetDelivered",
+                                                        [](Runner& r) {
+                                                            r.queueDown({10, 20});
+                                                            r.advanceFrames(1);
+                                                            r.queueMove({50, 60});
+                                                        },
+                                                        {"moved 50 60", "cancelled 50 60"}},
+                                         BackgroundCase{"BeginNotYetDelivered",
+                                                        [](Runner& r) {
+                                                            r.queueDown({5, 5});
+                                                        },
+                                                        {"began 5 5", "cancelled 5 5"}},
+                                         BackgroundCase{"FingerLifted",
+                                                        [](Runner& r) {
+                                                            r.queueDown({10, 20});
+                                                            r.advanceFrames(1);
+                                                            r.queueUp({10, 20});
+                                                            r.advanceFrames(1);
+                                                        },
+                                                        {}},
+                                         BackgroundCase{"LiftNotYetDelivered",
+                                                        [](Runner& r) {
+                                                            r.queueDown({10, 20});
+                                                            r.advanceFrames(1);
+                                                            r.queueUp({1, 2});
+                                                        },
+                                                        {"ended 1 2"}},
+                                         BackgroundCase{"TapWhoseUpWaits",
+                                                        [](Runner& r) {
+                                                            r.queueTap({7, 8});
+                                                            r.advanceFrames(1);
+                                                        },
+                                                        {"ended 7 8"}},
+                                         BackgroundCase{"AlreadyCancelled",
+                                                        [](Runner& r) {
+                                                            r.queueDown({10, 20});
+                                                            r.advanceFrames(1);
+                                                            r.queueCancel({3, 4});
+                                                        },
+                                                        {"cancelled 3 4"}},
+                                         BackgroundCase{"TwoFingersByTheirIds",
+                                                        [](Runner& r) {
+                                                            r.queueDown({1, 1}, 3);
+                                                            r.queueDown({2, 2}, 1);
+                                                            r.advanceFrames(1);
+                                                        },
+                                                        {"cancelled 2 2 finger=1", "cancelled 1 1 finger=3"}},
+                                         BackgroundCase{"TwiceOver",
+                                                        [](Runner& r) {
+                                                            r.queueDown({10, 20});
+                                                            r.advanceFrames(1);
+                                                        },
+                                                        {"cancelled 10 20"},
+                                                        true}),
+                         [](const testing::TestParamInfo<BackgroundCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST(RunnerInput, KeyIsPressedAndReleasedAndTheGameCanEnd) {
     probe::Record rec;
     Runner runner(recording(rec), makeProbe);
@@ -246,6 +355,58 @@ TEST(RunnerSetup, InstallsTheServicesAndPutsEverythingBackWhenDestroyed) {
     EXPECT_FALSE(eng::SettingsStore::instance().contains("probeKey"));
     again.advanceFrames(1);
     EXPECT_EQ(rec.times("probe-update"), (Times{0}));
+}
+
+// The game reads the launch time plus the whole seconds of the game's time,
+// in a frame and between frames alike; a clock the options make wins.
+TEST(RunnerSetup, TheCalendarIsTheLaunchTimePlusTheWholeSecondsOfTheGamesTime) {
+    struct Reading {
+        uint64_t frame;
+        int64_t seconds; // after the launch time
+    };
+    const Reading readings[] = {{0, 0}, {59, 0}, {60, 1}, {119, 1}, {120, 2}, {5430, 90}};
+    {
+        eng::RunnerOptions options;
+        options.launchTime = 5000;
+        Runner runner(std::move(options), makeProbe);
+        EXPECT_EQ(eng::calendarSeconds(), 5000); // before the first frame
+        std::vector<int64_t> inFrame;
+        for (const Reading& r : readings)
+            runner.at(Runner::frameTime(r.frame), [&] { inFrame.push_back(eng::calendarSeconds()); });
+        for (const Reading& r : readings) {
+            runner.advanceFrames(r.frame + 1 - runner.framesRun());
+            EXPECT_EQ(eng::calendarSeconds(), 5000 + r.seconds) << "after frame " << r.frame;
+        }
+        ASSERT_EQ(inFrame.size(), std::size(readings));
+        for (size_t i = 0; i < inFrame.size(); ++i)
+            EXPECT_EQ(inFrame[i], 5000 + readings[i].seconds) << "in frame " << readings[i].frame;
+    }
+    EXPECT_EQ(eng::calendarSeconds(), eng::FixedCalendarClock::kDefaultLaunchTime);
+    {
+        // A loop that runs the director itself: the director's time counts.
+        eng::RunnerOptions options;
+        options.directorClock = true;
+        Runner runner(std::move(options), makeProbe);
+        for (int i = 0; i < 200; ++i)
+            eng::Director::getInstance()->mainLoop(1.0 / 60);
+        const double t = eng::Director::getInstance()->totalTime();
+        ASSERT_GT(t, 3);
+        EXPECT_EQ(eng::calendarSeconds(),
+                  eng::FixedCalendarClock::kDefaultLaunchTime + static_cast<int64_t>(std::floor(t)));
+        EXPECT_EQ(runner.framesRun(), 0u);
+    }
+    {
+        eng::RunnerOptions options;
+        options.calendar = [] { return std::make_unique<eng::FixedCalendarClock>(7); };
+        Runner runner(std::move(options), makeProbe);
+        runner.advanceSeconds(3);
+        EXPECT_EQ(eng::calendarSeconds(), 7);
+    }
+    eng::RunnerOptions nothing;
+    nothing.calendar = [] { return std::unique_ptr<eng::CalendarClock>(); };
+    Runner runner(std::move(nothing), makeProbe);
+    runner.advanceSeconds(2);
+    EXPECT_EQ(eng::calendarSeconds(), eng::FixedCalendarClock::kDefaultLaunchTime + 2);
 }
 
 TEST(RunnerSetup, EachRunNumbersItsNodesFromOneSoTheSameRunDumpsTheSame) {

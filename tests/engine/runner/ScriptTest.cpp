@@ -49,6 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"1 up 1 2 99999999999",
                 "script:1: 'up': finger '99999999999' is not a whole number from 0 to 9"},
         BadLine{"1 up x 2", "script:1: 'up': X 'x' is not a number"},
+        BadLine{"1 cancel 3", "script:1: 'cancel' needs X and Y, got 1 field(s)"},
+        BadLine{"1 cancel 1 2 3 4", "script:1: 'cancel' takes X, Y and a finger only, got extra '4'"},
+        BadLine{"1 cancel 1 2 10", "script:1: 'cancel': finger '10' is not a whole number from 0 to 9"},
+        BadLine{"1 cancel 1 nan", "script:1: 'cancel': Y must be finite"},
+        BadLine{"1 CANCEL 1 2", "script:1: unknown event 'CANCEL'"},
         BadLine{"1 tap 1 2,5", "script:1: 'tap': Y '2,5' is not a number"},
         BadLine{"1 tap inf 2", "script:1: 'tap': X must be finite"},
         BadLine{"1 tap 1 nan", "script:1: 'tap': Y must be finite"},
@@ -99,18 +104,24 @@ TEST(Script, TouchesTakeAFingerAndDumpsTakeNames) {
                                    "0 down 1 2\n"
                                    "0 move 1 2 9\n"
                                    "0 up 1 2 0\n"
+                                   "0 cancel -4.5 6e1 7\n"
+                                   "0 cancel 8 9\n"
                                    "0 dump\n"
                                    "0 dump hero.png Badge # not a name\n");
     ASSERT_TRUE(parsed.ok()) << parsed.error->text();
-    ASSERT_EQ(parsed.events.size(), 6u);
+    ASSERT_EQ(parsed.events.size(), 8u);
     const auto& e = parsed.events;
     std::vector<int> fingers;
-    for (size_t i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 6; ++i)
         fingers.push_back(e[i].finger);
-    EXPECT_EQ(fingers, (std::vector<int>{3, 0, 9, 0}));
+    EXPECT_EQ(fingers, (std::vector<int>{3, 0, 9, 0, 7, 0}));
     EXPECT_EQ(e[0].point, (eng::Vec2{1, 2}));
-    EXPECT_TRUE(e[4].names.empty());
-    EXPECT_EQ(e[5].names, (std::vector<std::string>{"hero.png", "Badge"}));
+    EXPECT_EQ(e[4].verb, ScriptVerb::Cancel);
+    EXPECT_EQ(e[4].point, (eng::Vec2{-4.5f, 60}));
+    EXPECT_EQ(e[5].verb, ScriptVerb::Cancel);
+    EXPECT_EQ(e[5].point, (eng::Vec2{8, 9}));
+    EXPECT_TRUE(e[6].names.empty());
+    EXPECT_EQ(e[7].names, (std::vector<std::string>{"hero.png", "Badge"}));
 }
 
 struct LimitCase {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -16,6 +17,8 @@
 #include "engine/base/Trace.h"
 #include "engine/director/Director.h"
 #include "engine/event/EventDispatcher.h"
+#include "engine/platform/CalendarClock.h"
+#include "engine/platform/desktop/SystemCalendarClock.h"
 #include "engine/render/GlRenderer.h"
 #include "engine/render/Image.h"
 #include "engine/scene/Layer.h"
@@ -625,3 +628,73 @@ TEST(WindowLoop, AScriptPlaysFrameForFrameAsInAHeadlessRun) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(probeLines(windowed), headless);
 }
+
+namespace {
+
+// What the calendar clock said when the application launched.
+struct CalendarSeen {
+    bool launched = false;
+    bool system = false;
+    int64_t seconds = -1;
+};
+
+class CalendarProbeApp : public Application {
+  public:
+    explicit CalendarProbeApp(CalendarSeen& seen) : seen_(seen) {}
+    bool applicationDidFinishLaunching() override {
+        seen_.launched = true;
+        seen_.system = dynamic_cast<SystemCalendarClock*>(&CalendarClock::instance()) != nullptr;
+        seen_.seconds = calendarSeconds();
+        Director::getInstance()->runWithScene(Scene::create());
+        return true;
+    }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+
+  private:
+    CalendarSeen& seen_;
+};
+
+// The window program reads the real calendar; given a launch time, it reads
+// the calendar as a headless run of the same arguments does.
+TEST(WindowProgram, ReadsTheSystemsCalendarUnlessGivenALaunchTime) {
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) GTEST_SKIP() << "no display for a window";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const fs::path store =
+        fs::temp_directory_path() / ("window-calendar-" + std::to_string(::getpid()) + ".txt");
+    ProgramOptions options;
+    options.frame = {320, 568};
+    options.seconds = 0.1;
+    options.store = store.string();
+    auto run = [&](CalendarSeen& seen) {
+        return windowProgramMain(options, "/nowhere", [&seen] {
+            return std::unique_ptr<Application>(new CalendarProbeApp(seen));
+        });
+    };
+
+    CalendarSeen real;
+    const auto before = static_cast<int64_t>(std::time(nullptr));
+    const int code = run(real);
+    const auto after = static_cast<int64_t>(std::time(nullptr));
+    if (code == 1 && !real.launched) {
+        if (testDisplayPromised()) FAIL() << "no GL window could be opened on the test display";
+        GTEST_SKIP() << "no GL window could be opened";
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(real.system);
+    EXPECT_GE(real.seconds, before);
+    EXPECT_LE(real.seconds, after);
+
+    options.launchTime = 1234;
+    CalendarSeen given;
+    EXPECT_EQ(run(given), 0);
+    EXPECT_TRUE(given.launched);
+    EXPECT_FALSE(given.system);
+    EXPECT_EQ(given.seconds, 1234);
+
+    std::error_code ec;
+    fs::remove(store, ec);
+    fs::remove(store.string() + ".tmp", ec);
+}
+
+} // namespace

@@ -702,6 +702,7 @@ void HairSpaView::pour() {
     shampoo.squeezeAt = kPourPoint;
     shampoo.squeezedPicture = "HairSpaMoveTool_2_1.png";
     shampoo.heldPicture = "HairSpaMoveTool_2.png";
+    shampoo.squeezedBySequence = true;
     shampoo.idlePicture = idlePicture(2);
     shampoo.drop = bottleDropSprite;
     shampoo.poured = shampooDropsSprite;

@@ -35,12 +35,18 @@ void pourBottle(HeldToolSession& session, const BottlePour& pour) {
                                                CallFunc::create([] { playSound("Panel Entry.mp3"); })));
         })));
 
-    auto squeeze = [bottle, squeezed = pour.squeezedPicture, held = pour.heldPicture] {
-        return CallFunc::create([bottle, squeezed, held] {
-            bottle->setTexture(squeezed);
-            bottle->runAction(Sequence::create(DelayTime::create(kDropStep), CallFunc::create([bottle, held] {
-                                                   bottle->setTexture(held);
-                                               })));
+    auto squeeze = [bottle, squeezed = pour.squeezedPicture, held = pour.heldPicture,
+                    bySequence = pour.squeezedBySequence] {
+        return CallFunc::create([bottle, squeezed, held, bySequence] {
+            FiniteTimeAction* back = Sequence::create(
+                DelayTime::create(kDropStep), CallFunc::create([bottle, held] { bottle->setTexture(held); }));
+            if (bySequence) {
+                bottle->runAction(Sequence::create(
+                    CallFunc::create([bottle, squeezed] { bottle->setTexture(squeezed); }), back));
+            } else {
+                bottle->setTexture(squeezed);
+                bottle->runAction(back);
+            }
             playSound("drop1.mp3");
         });
     };

@@ -30,6 +30,9 @@ struct BottlePour {
     std::string heldPicture;
     // The bottle squeezes before every drop, or only once before the first.
     bool squeezeEveryDrop = true;
+    // The squeezed picture comes with the first step of a sequence run on
+    // the bottle (after the drop's sound), or at once.
+    bool squeezedBySequence = false;
     std::string idlePicture;
     eng::Sprite* drop = nullptr;
     // How far below its rest in the bottle a drop falls.

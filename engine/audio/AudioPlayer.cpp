@@ -1,26 +1,22 @@
 #include "engine/audio/AudioPlayer.h"
 
 #include "engine/audio/null/NullAudioPlayer.h"
+#include "engine/base/Service.h"
 
 namespace eng {
 
 namespace {
-std::unique_ptr<AudioPlayer>& installed() {
-    static std::unique_ptr<AudioPlayer> player;
-    return player;
-}
+using Slot = ServiceSlot<AudioPlayer, NullAudioPlayer>;
 } // namespace
 
 AudioPlayer::~AudioPlayer() = default;
 
 AudioPlayer& AudioPlayer::instance() {
-    auto& player = installed();
-    if (!player) player = std::make_unique<NullAudioPlayer>();
-    return *player;
+    return Slot::instance();
 }
 
 void AudioPlayer::install(std::unique_ptr<AudioPlayer> player) {
-    installed() = player ? std::move(player) : std::make_unique<NullAudioPlayer>();
+    Slot::install(std::move(player));
 }
 
 } // namespace eng

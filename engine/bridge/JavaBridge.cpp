@@ -1,26 +1,22 @@
 #include "engine/bridge/JavaBridge.h"
 
+#include "engine/base/Service.h"
 #include "engine/bridge/recording/RecordingJavaBridge.h"
 
 namespace eng {
 
 namespace {
-std::unique_ptr<JavaBridge>& installed() {
-    static std::unique_ptr<JavaBridge> bridge;
-    return bridge;
-}
+using Slot = ServiceSlot<JavaBridge, RecordingJavaBridge>;
 } // namespace
 
 JavaBridge::~JavaBridge() = default;
 
 JavaBridge& JavaBridge::instance() {
-    auto& bridge = installed();
-    if (!bridge) bridge = std::make_unique<RecordingJavaBridge>();
-    return *bridge;
+    return Slot::instance();
 }
 
 void JavaBridge::install(std::unique_ptr<JavaBridge> bridge) {
-    installed() = std::move(bridge);
+    Slot::install(std::move(bridge));
 }
 
 } // namespace eng

@@ -1,28 +1,22 @@
 #include "engine/platform/CalendarClock.h"
 
+#include "engine/base/Service.h"
 #include "engine/platform/null/FixedCalendarClock.h"
 
 namespace eng {
 
 namespace {
-
-std::unique_ptr<CalendarClock>& installed() {
-    static std::unique_ptr<CalendarClock> clock;
-    return clock;
-}
-
+using Slot = ServiceSlot<CalendarClock, FixedCalendarClock>;
 } // namespace
 
 CalendarClock::~CalendarClock() = default;
 
 CalendarClock& CalendarClock::instance() {
-    auto& clock = installed();
-    if (!clock) clock = std::make_unique<FixedCalendarClock>();
-    return *clock;
+    return Slot::instance();
 }
 
 void CalendarClock::install(std::unique_ptr<CalendarClock> clock) {
-    installed() = clock ? std::move(clock) : std::make_unique<FixedCalendarClock>();
+    Slot::install(std::move(clock));
 }
 
 int64_t calendarSeconds() {

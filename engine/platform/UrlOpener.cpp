@@ -1,5 +1,6 @@
 #include "engine/platform/UrlOpener.h"
 
+#include "engine/base/Service.h"
 #include "engine/base/Trace.h"
 #include "engine/platform/null/NullUrlOpener.h"
 
@@ -8,11 +9,7 @@
 namespace eng {
 
 namespace {
-
-std::unique_ptr<UrlOpener>& installed() {
-    static std::unique_ptr<UrlOpener> opener;
-    return opener;
-}
+using Slot = ServiceSlot<UrlOpener, NullUrlOpener>;
 
 bool isControl(char c) {
     const auto u = static_cast<unsigned char>(c);
@@ -39,13 +36,11 @@ std::string printable(std::string_view s) {
 UrlOpener::~UrlOpener() = default;
 
 UrlOpener& UrlOpener::instance() {
-    auto& opener = installed();
-    if (!opener) opener = std::make_unique<NullUrlOpener>();
-    return *opener;
+    return Slot::instance();
 }
 
 void UrlOpener::install(std::unique_ptr<UrlOpener> opener) {
-    installed() = opener ? std::move(opener) : std::make_unique<NullUrlOpener>();
+    Slot::install(std::move(opener));
 }
 
 bool hasControlCharacter(std::string_view s) {

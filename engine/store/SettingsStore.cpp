@@ -1,26 +1,22 @@
 #include "engine/store/SettingsStore.h"
 
+#include "engine/base/Service.h"
 #include "engine/base/Trace.h"
 
 namespace eng {
 
 namespace {
-std::unique_ptr<SettingsStore>& installed() {
-    static std::unique_ptr<SettingsStore> store;
-    return store;
-}
+using Slot = ServiceSlot<SettingsStore, SettingsStore>;
 } // namespace
 
 SettingsStore::~SettingsStore() = default;
 
 SettingsStore& SettingsStore::instance() {
-    auto& store = installed();
-    if (!store) store = std::make_unique<SettingsStore>();
-    return *store;
+    return Slot::instance();
 }
 
 void SettingsStore::install(std::unique_ptr<SettingsStore> store) {
-    installed() = std::move(store);
+    Slot::install(std::move(store));
 }
 
 bool SettingsStore::getBool(const std::string& key) const {

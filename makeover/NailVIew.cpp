@@ -127,8 +127,7 @@ bool NailVIew::init() {
     handSprite = Sprite::create("NailViewHand.png");
     handSprite->setPosition(kHandPoint);
     handSprite->setScale(mean);
-    // The level's done node: its tag says whether the level has ended.
-    handSprite->setTag(0);
+    // The level's done node: it keeps the default tag until the level ends.
     content->addChild(handSprite);
 
     for (int k = 0; k <= kNails; ++k) {

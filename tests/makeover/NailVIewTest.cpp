@@ -107,6 +107,8 @@ TEST(Nails, HintsAtTheFirstChoiceOnlyAndPaintingRemovesGlitter) {
 
 TEST(Nails, ChoicesWithoutNailTapsNeverEndTheLevel) {
     Nails n;
+    // The hand, the done node, is built with no tag of its own.
+    EXPECT_EQ(n.view->hand()->getTag(), eng::Node::kInvalidTag);
     for (int c = 1; c <= NailVIew::kCategories; ++c) {
         ASSERT_TRUE(n.player.pick(c));
         ASSERT_TRUE(n.player.choose(2));

@@ -51,10 +51,10 @@ constexpr float kHandShift = 200;
 // This scene's values for the shared limb care; which step follows each tool.
 treatment::LimbCare::Values careValues() {
     treatment::LimbCare::Values v;
-    v.soapThreshold = v.rinseThreshold = v.dryThreshold = ManicureView::kCellThreshold;
+    v.wash.soapThreshold = v.wash.rinseThreshold = v.wash.dryThreshold = ManicureView::kCellThreshold;
     v.soapLoop = "spa_spray.mp3";
-    v.towelOwnBox = false;
-    v.towelStep = 10;
+    v.wash.towelOwnBox = false;
+    v.wash.towelStep = 10;
     v.cleanseSparkle = v.waxSparkle = kSparklePoint;
     v.stripRest = {277, 432};
     v.peelHint = {283, 405};

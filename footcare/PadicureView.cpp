@@ -45,12 +45,12 @@ constexpr Vec2 kLegAt{320, 780};
 // This scene's values for the shared limb care; which step follows each tool.
 treatment::LimbCare::Values careValues() {
     treatment::LimbCare::Values v;
-    v.soapThreshold = PadicureView::kSoapThreshold;
-    v.rinseThreshold = PadicureView::kRinseThreshold;
-    v.dryThreshold = PadicureView::kDryThreshold;
+    v.wash.soapThreshold = PadicureView::kSoapThreshold;
+    v.wash.rinseThreshold = PadicureView::kRinseThreshold;
+    v.wash.dryThreshold = PadicureView::kDryThreshold;
     // The towel dries what lies under its own picture.
-    v.towelOwnBox = true;
-    v.towelStep = 5;
+    v.wash.towelOwnBox = true;
+    v.wash.towelStep = 5;
     v.cleanseSparkle = {315, 840};
     v.waxSparkle = {320, 855};
     v.stripRest = {333, 875};

@@ -589,7 +589,7 @@ void BackSpaView::showerMove() {
             if (session.countDone() < kRubThreshold) return;
             treatment::StepEnd end = stepEnd(
                 [this] {
-                    frame.cells.endRinse(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
+                    frame.cells.endRinse(this, frame.params(), [this] { ShowerDropAnimation(); });
                     // Stopped before its return starts, so that the return runs whole.
                     frame.tray.tool(2)->stopAllActions();
                 },

@@ -896,9 +896,7 @@ void BathSpaView::rinseEnd(std::function<void()> clearLayers) {
     treatment::StepEnd end = bathStepEnd();
     end.endState = [this, clearLayers] {
         if (clearLayers) clearLayers();
-        frame.cells.endRinse(
-            this, frame.params().dropRun, [this] { ShowerDropAnimation(); },
-            frame.params().bubble.stoppedByRinse);
+        frame.cells.endRinse(this, frame.params(), [this] { ShowerDropAnimation(); });
         if (clearLayers) clearLayers();
     };
     end.reset = [this] {

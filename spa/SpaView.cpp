@@ -539,7 +539,7 @@ void SpaView::rinseEnd(int tool) {
             maskSprite->setOpacity(0);
             maskSprite->setTag(0);
         }
-        frame.cells.endRinse(this, frame.params().dropRun, [this] { ShowerDropAnimation(); });
+        frame.cells.endRinse(this, frame.params(), [this] { ShowerDropAnimation(); });
         frame.tray.tool(tool)->stopAllActions();
     };
     end.anchor = treatment::AnchorReset::InReset;

@@ -54,14 +54,9 @@ void LimbCare::setUp(Values values, Nodes nodes, Hooks hooks) {
     values_ = std::move(values);
     nodes_ = nodes;
     hooks_ = std::move(hooks);
-    WashSteps::Values wash;
-    wash.soapThreshold = values_.soapThreshold;
-    wash.rinseThreshold = values_.rinseThreshold;
-    wash.dryThreshold = values_.dryThreshold;
+    WashSteps::Values wash = values_.wash;
     wash.soapStopsAtEnd = true;
     wash.showerKeepsHeldZ = true;
-    wash.towelOwnBox = values_.towelOwnBox;
-    wash.towelStep = values_.towelStep;
     WashSteps::Hooks washHooks;
     washHooks.bubblePulse = hooks_.bubblePulse;
     washHooks.dropTick = hooks_.dropTick;

@@ -62,16 +62,12 @@ class LimbCare {
     };
 
     struct Values {
-        // Finished cells that end the soap, the shower and the towel steps.
-        int soapThreshold = 0;
-        int rinseThreshold = 0;
-        int dryThreshold = 0;
+        // The soap, the shower and the towel: thresholds and the towel's box
+        // and step (the soap's frames stop at its end and the shower keeps
+        // its held z in both scenes; setUp says so).
+        WashSteps::Values wash;
         // The loop the soap plays while held (a spray's hiss; none for a bar).
         std::string soapLoop;
-        // The towel dries the drops under its own box instead of the
-        // collider's, and takes this much from a drop per move.
-        bool towelOwnBox = false;
-        int towelStep = 10;
         // The step sparkle of the soap, the shower and the towel, and of the
         // wax cream and the peel.
         eng::Vec2 cleanseSparkle;

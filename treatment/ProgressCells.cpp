@@ -127,10 +127,9 @@ void ProgressCells::endLather(const std::function<void()>& pulse) {
     pulse();
 }
 
-void ProgressCells::endRinse(Node* owner, const DropRunParams& params, std::function<void()> tick,
-                             bool stopPulses) {
-    finishRinse(stopPulses);
-    scheduleDropRun(owner, params, std::move(tick));
+void ProgressCells::endRinse(Node* owner, const TreatmentParams& params, std::function<void()> tick) {
+    finishRinse(params.bubble.stoppedByRinse);
+    scheduleDropRun(owner, params.dropRun, std::move(tick));
     setFoamPresent(false);
 }
 

@@ -75,10 +75,9 @@ class ProgressCells {
     // Soap: finishFoam, the foam present, then `pulse` (the scene's bubble
     // pulse).
     void endLather(const std::function<void()>& pulse);
-    // Shower: finishRinse, the drop run scheduled on `owner` with `tick`,
-    // then the foam gone.
-    void endRinse(eng::Node* owner, const DropRunParams& params, std::function<void()> tick,
-                  bool stopPulses = true);
+    // Shower: finishRinse (stopping the pulses as `params.bubble` says), the
+    // drop run scheduled on `owner` with `tick`, then the foam gone.
+    void endRinse(eng::Node* owner, const TreatmentParams& params, std::function<void()> tick);
     // Towel: finishDry, then the drop run unscheduled from `owner`.
     void endDry(eng::Node* owner);
 

@@ -78,7 +78,7 @@ void WashSteps::showerEnd() {
     StepEnd end;
     end.endState = [this] {
         if (hooks_.rinsed) hooks_.rinsed();
-        frame_.cells.endRinse(frame_.sceneLayer(), frame_.params().dropRun, hooks_.dropTick);
+        frame_.cells.endRinse(frame_.sceneLayer(), frame_.params(), hooks_.dropTick);
         // Ends the shower's frames.
         frame_.tray.tool(kShower)->stopAllActions();
     };

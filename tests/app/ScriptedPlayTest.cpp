@@ -4,11 +4,8 @@
 // program, run on that script with --trace, must go the same way: the same trace, line for line, up to the
 // same frame.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +14,7 @@
 
 #include "makeover/ShoppingView.h"
 #include "tests/app/ProgramRun.h"
+#include "tests/app/ScriptedRun.h"
 #include "tests/shell/GameTestKit.h"
 #include "tests/support/LevelPlayers.h"
 
@@ -35,53 +33,15 @@ PlayedRun recorded(testsupport::GameHarness& h) {
     return {h.script(), h.traceLines(), h.now()};
 }
 
-// The program's trace lines only: whatever else the Java side prints is not
-// the game's.
-std::vector<std::string> traceLinesOf(const programtest::Result& r) {
-    static const std::regex traceLine(R"(^[0-9]+\.[0-9]{3} )");
-    std::vector<std::string> traced;
-    for (const std::string& line : r.lines())
-        if (std::regex_search(line, traceLine)) traced.push_back(line);
-    return traced;
-}
-
 bool has(const std::vector<std::string>& lines, const std::regex& pattern) {
     return std::any_of(lines.begin(), lines.end(),
                        [&](const std::string& l) { return std::regex_search(l, pattern); });
 }
 
-// A folder of the test's own for the scripts it writes, removed with it.
-// VESTRIMO_KEEP_SCRIPTS=DIR writes them into DIR instead and keeps them, to
-// be replayed by hand (with a dump line added, say) or by another build.
-struct ScriptFolder {
-    ScriptFolder() : keep(std::getenv("VESTRIMO_KEEP_SCRIPTS") ? std::getenv("VESTRIMO_KEEP_SCRIPTS") : "") {
-        dir = keep.empty() ? fs::path(testing::TempDir()) / ("scripted-play-" + std::to_string(::getpid()))
-                           : fs::path(keep);
-        fs::create_directories(dir);
-    }
-    ~ScriptFolder() {
-        if (!keep.empty()) return;
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    // Writes the script of `played` as `name`.txt; its path.
-    std::string write(const PlayedRun& played, const std::string& name) const {
-        const fs::path script = dir / (name + ".txt");
-        std::ofstream out(script);
-        out << "# " << name << " played by the test bot.\n";
-        for (const std::string& line : played.script)
-            out << line << '\n';
-        return script.string();
-    }
-    std::string keep;
-    fs::path dir;
-};
-
-// The end of `played` as a --seconds value that reads back exactly.
-std::string endOf(const PlayedRun& played) {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.17g", played.end);
-    return seconds;
+// The played run's script, headed by what played it.
+std::string writeScript(const scriptedtest::ScriptFolder& folder, const PlayedRun& played,
+                        const std::string& name) {
+    return folder.write(name, played.script, name + " played by the test bot.");
 }
 
 // Runs the program on the script of `played` and checks that its trace is
@@ -92,20 +52,15 @@ void replayMatches(const PlayedRun& played, const std::string& name,
 
     programtest::Result r;
     {
-        const ScriptFolder folder;
-        r = programtest::runProgram(
-            VESTRIMO_PROGRAM,
-            {"--headless", "--trace", "--script", folder.write(played, name), "--seconds", endOf(played)});
+        const scriptedtest::ScriptFolder folder;
+        r = programtest::runProgram(VESTRIMO_PROGRAM,
+                                    {"--headless", "--trace", "--script", writeScript(folder, played, name),
+                                     "--seconds", scriptedtest::timeText(played.end)});
     }
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
-    const std::vector<std::string> traced = traceLinesOf(r);
-    const auto [ours, theirs] =
-        std::mismatch(traced.begin(), traced.end(), played.trace.begin(), played.trace.end());
-    EXPECT_TRUE(ours == traced.end() && theirs == played.trace.end())
-        << "the program's trace parts at line " << (ours - traced.begin()) + 1 << ": '"
-        << (ours == traced.end() ? "(end)" : *ours) << "' where the bot's run has '"
-        << (theirs == played.trace.end() ? "(end)" : *theirs) << "'";
+    const std::vector<std::string> traced = scriptedtest::printedBy(r).trace;
+    scriptedtest::expectSameTrace(traced, played.trace);
 
     // And that way is the level played to its end and left for the next.
     for (const std::string& pattern : expected)
@@ -238,10 +193,11 @@ TEST(ScriptedPlay, TheSameArgumentsDrawTheSameShoppingListAndAnotherLaunchTimeAn
             inProcess.assign(view->shuffled().begin(), view->shuffled().begin() + ShoppingView::kListLength);
             played = recorded(*game);
         }
-        const ScriptFolder folder;
-        std::vector<std::string> args = {"--headless", "--script",    folder.write(played, "shopping_list"),
-                                         "--seconds",  endOf(played), "--dump-at",
-                                         endOf(played)};
+        const scriptedtest::ScriptFolder folder;
+        const std::string end = scriptedtest::timeText(played.end);
+        std::vector<std::string> args = {
+            "--headless", "--script", writeScript(folder, played, "shopping_list"), "--seconds", end,
+            "--dump-at",  end};
         if (launch.given) {
             args.push_back("--launch-time");
             args.push_back(std::to_string(*launch.given));
@@ -295,7 +251,7 @@ TEST_P(RecordedFaceSpa, PlaysAsRecorded) {
         VESTRIMO_PROGRAM, {"--headless", "--trace", "--frame", run.frame, "--script", script.string(),
                            "--seconds", std::to_string(run.seconds)});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::vector<std::string> traced = traceLinesOf(r);
+    const std::vector<std::string> traced = scriptedtest::printedBy(r).trace;
     ASSERT_GE(traced.size(), recorded.size());
     for (size_t i = 0; i < recorded.size(); ++i)
         ASSERT_EQ(traced[i], recorded[i]) << "trace line " << i + 1 << " differs from the recording";

@@ -19,34 +19,42 @@ namespace scriptedtest {
 namespace fs = std::filesystem;
 using testsupport::GameHarness;
 
-std::string dumpNow(const GameHarness& game) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%.17g dump", game.now());
-    return line;
+ScriptFolder::ScriptFolder() {
+    const char* keep = std::getenv("VESTRIMO_KEEP_SCRIPTS");
+    keep_ = keep ? keep : "";
+    dir_ = keep_.empty() ? fs::path(testing::TempDir()) / ("scripted-play-" + std::to_string(::getpid()))
+                         : fs::path(keep_);
+    fs::create_directories(dir_);
 }
 
-Printed runScript(const GameHarness& game, const Lines& dumps, const std::string& name) {
-    const fs::path dir = fs::path(testing::TempDir()) / ("scripted-cancel-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path script = dir / (name + ".txt");
-    {
-        std::ofstream out(script);
-        for (const std::string& line : game.script())
-            out << line << '\n';
-        for (const std::string& line : dumps)
-            out << line << '\n';
-    }
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.17g", game.now());
-    const programtest::Result r = programtest::runProgram(
-        VESTRIMO_PROGRAM, {"--headless", "--trace", "--script", script.string(), "--seconds", seconds});
-    fs::remove_all(dir);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
+ScriptFolder::~ScriptFolder() {
+    if (!keep_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+}
+
+std::string ScriptFolder::write(const std::string& name, const Lines& lines,
+                                const std::string& heading) const {
+    const fs::path script = dir_ / (name + ".txt");
+    std::ofstream out(script);
+    if (!heading.empty()) out << "# " << heading << '\n';
+    for (const std::string& line : lines)
+        out << line << '\n';
+    return script.string();
+}
+
+std::string timeText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", seconds);
+    return text;
+}
+
+Printed printedBy(const programtest::Result& result) {
     static const std::regex traceLine(R"(^[0-9]+\.[0-9]{3} )");
     Printed printed;
     // A dump begins with its root, the scene, and goes on indented; anything
     // else that is not a trace line is the Java side's own output.
-    for (const std::string& line : r.lines()) {
+    for (const std::string& line : result.lines()) {
         if (line.rfind("Scene ", 0) == 0)
             printed.dumps.push_back({line});
         else if (std::regex_search(line, traceLine))
@@ -55,6 +63,21 @@ Printed runScript(const GameHarness& game, const Lines& dumps, const std::string
             printed.dumps.back().push_back(line);
     }
     return printed;
+}
+
+std::string dumpNow(const GameHarness& game) {
+    return timeText(game.now()) + " dump";
+}
+
+Printed runScript(const GameHarness& game, const Lines& dumps, const std::string& name) {
+    Lines lines = game.script();
+    lines.insert(lines.end(), dumps.begin(), dumps.end());
+    const ScriptFolder folder;
+    const programtest::Result r = programtest::runProgram(
+        VESTRIMO_PROGRAM,
+        {"--headless", "--trace", "--script", folder.write(name, lines), "--seconds", timeText(game.now())});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return printedBy(r);
 }
 
 std::string nodeLine(const Lines& dump, uint64_t id) {
@@ -96,15 +119,17 @@ std::vector<double> plays(const Lines& trace, const std::string& sound, double f
     return times;
 }
 
-void expectSameTrace(const Printed& printed, const GameHarness& game) {
-    const Lines expected = game.traceLines();
+void expectSameTrace(const Lines& traced, const Lines& expected) {
     ASSERT_FALSE(expected.empty());
-    const auto [ours, theirs] =
-        std::mismatch(printed.trace.begin(), printed.trace.end(), expected.begin(), expected.end());
-    EXPECT_TRUE(ours == printed.trace.end() && theirs == expected.end())
-        << "the program's trace parts at line " << (ours - printed.trace.begin()) + 1 << ": '"
-        << (ours == printed.trace.end() ? "(end)" : *ours) << "' where the run in process has '"
+    const auto [ours, theirs] = std::mismatch(traced.begin(), traced.end(), expected.begin(), expected.end());
+    EXPECT_TRUE(ours == traced.end() && theirs == expected.end())
+        << "the program's trace parts at line " << (ours - traced.begin()) + 1 << ": '"
+        << (ours == traced.end() ? "(end)" : *ours) << "' where the run in process has '"
         << (theirs == expected.end() ? "(end)" : *theirs) << "'";
+}
+
+void expectSameTrace(const Printed& printed, const GameHarness& game) {
+    expectSameTrace(printed.trace, game.traceLines());
 }
 
 } // namespace scriptedtest

@@ -13,10 +13,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/base/Geometry.h"
+#include "tests/app/ProgramRun.h"
 
 namespace testsupport {
 class GameHarness;
@@ -31,6 +33,30 @@ struct Printed {
     Lines trace;
     std::vector<Lines> dumps;
 };
+
+// A folder of the test's own for the scripts it writes, removed with it.
+// VESTRIMO_KEEP_SCRIPTS=DIR writes them into DIR instead and keeps them, to
+// be replayed by hand (with a dump line added, say) or by another build.
+class ScriptFolder {
+  public:
+    ScriptFolder();
+    ~ScriptFolder();
+    ScriptFolder(const ScriptFolder&) = delete;
+    ScriptFolder& operator=(const ScriptFolder&) = delete;
+    // Writes `lines` as `name`.txt, after a comment line `heading` if one is
+    // given; its path.
+    std::string write(const std::string& name, const Lines& lines, const std::string& heading = {}) const;
+
+  private:
+    std::string keep_;
+    std::filesystem::path dir_;
+};
+
+// A time as a script line or --seconds takes it, reading back exactly.
+std::string timeText(double seconds);
+// The program's output split into its trace lines and its dumps; whatever
+// else it printed (the Java side's own output) is left out.
+Printed printedBy(const programtest::Result& result);
 
 // The script line that dumps the tree after the frame `game` ran last.
 std::string dumpNow(const testsupport::GameHarness& game);
@@ -49,6 +75,7 @@ std::string pointText(eng::Vec2 p);
 // The times of the traced plays of `sound` from `from` seconds on.
 std::vector<double> plays(const Lines& trace, const std::string& sound, double from);
 // The program's trace is the in-process run's, line for line.
+void expectSameTrace(const Lines& traced, const Lines& expected);
 void expectSameTrace(const Printed& printed, const testsupport::GameHarness& game);
 
 } // namespace scriptedtest
